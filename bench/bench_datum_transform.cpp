@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "geodesy/systems.h"
-#include "grid/datum_transform.h"
-#include "grid/grid_portion.h"
-#include "grid/interpolation.h"
-#include "grid/zone_limits.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/grid/datum_transform.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/interpolation.h"
+#include "dormal/grid/zone_limits.h"
 
 namespace {
 

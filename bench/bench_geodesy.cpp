@@ -6,9 +6,9 @@
 #include <array>
 #include <cstddef>
 
-#include "geodesy/angles.h"
-#include "geodesy/ellipsoid.h"
-#include "geodesy/transverse_mercator.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/ellipsoid.h"
+#include "dormal/geodesy/transverse_mercator.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
-#include "conversion/data_source.h"
-#include "conversion/result_writer.h"
+#include "dormal/io/data_source.h"
+#include "dormal/io/result_writer.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "conversion/data_source.h"
-#include "conversion/point_conversion.h"
-#include "conversion/result_writer.h"
-#include "geodesy/angles.h"
-#include "geodesy/zones.h"
-#include "grid/grid_portion.h"
-#include "grid/interpolation.h"
-#include "grid/zone_limits.h"
+#include "dormal/io/data_source.h"
+#include "dormal/convert/point_conversion.h"
+#include "dormal/io/result_writer.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/zones.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/interpolation.h"
+#include "dormal/grid/zone_limits.h"
 
 namespace {
 

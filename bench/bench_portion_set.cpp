@@ -19,11 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "conversion/point_conversion.h"
-#include "geodesy/angles.h"
-#include "geodesy/systems.h"
-#include "geodesy/zones.h"
-#include "grid/portion_set.h"
+#include "dormal/convert/point_conversion.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/geodesy/zones.h"
+#include "dormal/grid/portion_set.h"
 #include "tools/synthetic_grid.h"
 
 namespace {

@@ -54,11 +54,15 @@ pkg_check_modules(DEPS REQUIRED IMPORTED_TARGET libzip xlsxwriter freexl)
 find_package(EXPAT REQUIRED)
 find_package(Threads REQUIRED)
 add_executable(window_timings ${DORMAL2K_ROOT}/bench/window_timings.cpp)
-target_include_directories(window_timings PRIVATE ${DORMAL2K_ROOT})
+target_include_directories(window_timings PRIVATE ${DORMAL2K_ROOT}
+  ${DORMAL2K_ROOT}/libs/geodesy/include ${DORMAL2K_ROOT}/libs/grid/include ${DORMAL2K_ROOT}/libs/convert/include
+  ${DORMAL2K_ROOT}/libs/io/include ${DORMAL2K_ROOT}/libs/batch/include ${DORMAL2K_ROOT}/libs/text_it/include)
 target_compile_options(window_timings PRIVATE -Wall -Wextra -Wpedantic)
 target_link_libraries(window_timings PRIVATE
-  ${DORMAL2K_BUILD}/ui/libdormal_ui.a ${DORMAL2K_BUILD}/conversion/libdormal_conversion.a
-  ${DORMAL2K_BUILD}/grid/libdormal_grid.a ${DORMAL2K_BUILD}/geodesy/libdormal_geodesy.a
+  ${DORMAL2K_BUILD}/ui/libdormal_ui.a ${DORMAL2K_BUILD}/ui/libdormal_selection.a
+  ${DORMAL2K_BUILD}/libs/libdormal_batch.a ${DORMAL2K_BUILD}/libs/libdormal_io.a
+  ${DORMAL2K_BUILD}/libs/libdormal_convert.a ${DORMAL2K_BUILD}/libs/libdormal_text_it.a
+  ${DORMAL2K_BUILD}/libs/libdormal_grid.a ${DORMAL2K_BUILD}/libs/libdormal_geodesy.a
   Qt6::Widgets Qt6::Test PkgConfig::DEPS EXPAT::EXPAT Threads::Threads)
 EOF
 cmake -S "$project/src" -B "$project/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

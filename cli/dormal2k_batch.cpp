@@ -26,16 +26,19 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "conversion/batch_run.h"
-#include "conversion/epsg.h"
-#include "conversion/gis_run.h"
-#include "conversion/grid_messages.h"
-#include "conversion/selection_words.h"
-#include "conversion/system_error.h"
-#include "grid/grid_portion.h"
-#include "grid/portion_set.h"
-#include "grid/text_encoding.h"
-#include "grid/zone_limits.h"
+#include "dormal/batch/batch_run.h"
+#include "dormal/convert/epsg.h"
+#include "dormal/io/file_types.h"
+#ifdef DORMAL2K_GIS
+#include "dormal/gis/gis_run.h"
+#endif
+#include "dormal/text_it/grid_messages.h"
+#include "dormal/text_it/selection_words.h"
+#include "dormal/text_it/system_error.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/portion_set.h"
+#include "dormal/grid/text_encoding.h"
+#include "dormal/grid/zone_limits.h"
 
 namespace {
 

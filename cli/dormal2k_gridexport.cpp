@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/grid_export.h"
-#include "conversion/grid_messages.h"
-#include "grid/portion_set.h"
+#include "dormal/gis/grid_export.h"
+#include "dormal/text_it/grid_messages.h"
+#include "dormal/grid/portion_set.h"
 
 #ifndef DORMAL2K_VERSION
 #define DORMAL2K_VERSION "0"

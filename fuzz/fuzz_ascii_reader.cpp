@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "conversion/data_source.h"
-#include "conversion/io_detail.h"
+#include "dormal/io/data_source.h"
+#include "io_detail.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "grid/grid_portion.h"
+#include "dormal/grid/grid_portion.h"
 
 namespace {
 

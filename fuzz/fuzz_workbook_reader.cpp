@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "conversion/data_source.h"
+#include "dormal/io/data_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dormal::DataReadOptions opt;

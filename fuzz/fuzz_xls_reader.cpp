@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "conversion/data_source.h"
+#include "dormal/io/data_source.h"
 
 namespace {
 

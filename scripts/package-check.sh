@@ -29,7 +29,7 @@ run "$build/cli/dormal2k-batch" "${args[@]}" "$root/data/samples/punti_roma40_gb
 cmp "$work/installed.txt" "$work/built.txt"
 echo "Installed dormal2k-batch: sample report identical to the build's ($(wc -l <"$work/installed.txt") lines)"
 
-for book in "$root"/data/samples/*.xlsx "$root"/tests/conversion/fixtures/*.xls; do
+for book in "$root"/data/samples/*.xlsx "$root"/tests/io/fixtures/*.xls; do
   [ -e "$book" ] || continue
   run "$work/root/usr/bin/dormal2k-batch" "${args[@]}" "$book" "$work/book.xlsx"
   echo "Installed dormal2k-batch: $(basename "$book") read"

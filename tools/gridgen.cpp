@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "geodesy/systems.h"
-#include "geodesy/zones.h"
-#include "grid/grid_portion.h"
-#include "grid/zone_limits.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/geodesy/zones.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/zone_limits.h"
 #include "tools/synthetic_grid.h"
 
 #ifndef DORMAL2K_VERSION

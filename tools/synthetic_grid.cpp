@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "geodesy/angles.h"
+#include "dormal/geodesy/angles.h"
 
 namespace dormal::gridgen {
 

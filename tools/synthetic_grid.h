@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/grid_portion.h"
+#include "dormal/grid/grid_portion.h"
 
 namespace dormal::gridgen {
 

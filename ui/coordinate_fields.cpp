@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QValidator>
 
-#include "conversion/formats.h"
-#include "conversion/typed_text.h"
+#include "dormal/io/formats.h"
+#include "dormal/io/typed_text.h"
 
 namespace dormal::ui {
 

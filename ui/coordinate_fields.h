@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "conversion/point_conversion.h"
-#include "conversion/message.h"
+#include "dormal/convert/point_conversion.h"
+#include "dormal/text_it/message.h"
 #include "ui/wz_text.h" // localeDecimalSeparator
 
 class QAbstractButton;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "conversion/message.h"
+#include "dormal/text_it/message.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 #include <QGroupBox>
 #include <memory>
 
-#include "conversion/data_source.h"
+#include "dormal/io/data_source.h"
 #include "ui/dialogs.h"
 
 namespace dormal::ui {

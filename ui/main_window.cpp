@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/selection_words.h"
+#include "dormal/text_it/selection_words.h"
 #include "ui/coordinate_fields.h"
 #include "ui/file_choice_frame.h"
 #include "ui/secondary_windows.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "conversion/formats.h"
+#include "dormal/io/formats.h"
 #include "ui/wz_text.h"
 
 namespace dormal::ui {

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "conversion/batch_run.h"
-#include "conversion/point_conversion.h"
+#include "dormal/batch/batch_run.h"
+#include "dormal/convert/point_conversion.h"
 #include "ui/dialogs.h"
 
 namespace dormal::ui {

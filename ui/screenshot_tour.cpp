@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QRadioButton>
 
-#include "conversion/selection_words.h"
-#include "geodesy/angles.h"
+#include "dormal/text_it/selection_words.h"
+#include "dormal/geodesy/angles.h"
 #include "ui/coordinate_fields.h"
 #include "ui/main_window.h"
 #include "ui/secondary_windows.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "conversion/data_source.h"
+#include "dormal/io/data_source.h"
 
 class QPainter;
 class QTimer;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "geodesy/systems.h"
+#include "dormal/geodesy/systems.h"
 #include "ui/selection_model.h"
 
 class QCheckBox;

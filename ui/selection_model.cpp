@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "conversion/epsg.h"
+#include "dormal/convert/epsg.h"
 
 namespace dormal::ui {
 

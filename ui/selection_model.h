@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/selection_words.h"
-#include "geodesy/systems.h"
+#include "dormal/text_it/selection_words.h"
+#include "dormal/geodesy/systems.h"
 
 namespace dormal::ui {
 

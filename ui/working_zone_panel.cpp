@@ -24,12 +24,12 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "conversion/formats.h"
-#include "conversion/grid_messages.h"
-#include "geodesy/angles.h"
-#include "geodesy/systems.h"
-#include "geodesy/zones.h"
-#include "grid/text_encoding.h"
+#include "dormal/io/formats.h"
+#include "dormal/text_it/grid_messages.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/geodesy/zones.h"
+#include "dormal/grid/text_encoding.h"
 #include "ui/wz_text.h"
 
 namespace dormal::ui {

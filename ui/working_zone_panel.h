@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 
-#include "geodesy/systems.h"
-#include "grid/grid_portion.h"
-#include "grid/portion_set.h"
-#include "grid/zone_limits.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/portion_set.h"
+#include "dormal/grid/zone_limits.h"
 #include "ui/dialogs.h"
 
 class QComboBox;

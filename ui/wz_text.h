@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "conversion/message.h"
+#include "dormal/text_it/message.h"
 
 namespace dormal::ui {
 

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
-#include "conversion/point_conversion.h"
-#include "geodesy/angles.h"
-#include "conversion/selection_words.h"
-#include "geodesy/zones.h"
-#include "grid/grid_portion.h"
-#include "grid/zone_limits.h"
+#include "dormal/convert/point_conversion.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/text_it/selection_words.h"
+#include "dormal/geodesy/zones.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/zone_limits.h"
 #include "tools/synthetic_grid.h"
 
 namespace dormal::clitest {

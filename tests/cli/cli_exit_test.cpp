@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
-#include "grid/grid_portion.h"
+#include "dormal/grid/grid_portion.h"
 #include "tools/synthetic_grid.h"
 
 namespace dormal::clitest {

@@ -24,15 +24,15 @@
 #include <ogrsf_frmts.h>
 
 #include "cli_support.h"
-#include "conversion/epsg.h"
-#include "conversion/point_conversion.h"
-#include "geodesy/angles.h"
-#include "geodesy/ellipsoid.h"
-#include "geodesy/transverse_mercator.h"
-#include "geodesy/zones.h"
-#include "grid/datum_transform.h"
-#include "grid/grid_portion.h"
-#include "grid/zone_limits.h"
+#include "dormal/convert/epsg.h"
+#include "dormal/convert/point_conversion.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/ellipsoid.h"
+#include "dormal/geodesy/transverse_mercator.h"
+#include "dormal/geodesy/zones.h"
+#include "dormal/grid/datum_transform.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/zone_limits.h"
 #include "tools/synthetic_grid.h"
 
 namespace dormal::clitest {

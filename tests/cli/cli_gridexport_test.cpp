@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "conversion/grid_export.h"
-#include "conversion/point_conversion.h"
-#include "geodesy/angles.h"
-#include "geodesy/zones.h"
-#include "grid/interpolation.h"
-#include "grid/portion_set.h"
+#include "dormal/gis/grid_export.h"
+#include "dormal/convert/point_conversion.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/zones.h"
+#include "dormal/grid/interpolation.h"
+#include "dormal/grid/portion_set.h"
 #include "tools/synthetic_grid.h"
 
 namespace dormal {

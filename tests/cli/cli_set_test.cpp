@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "cli_support.h"
-#include "geodesy/angles.h"
-#include "grid/grid_portion.h"
-#include "grid/zone_limits.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/zone_limits.h"
 #include "tools/synthetic_grid.h"
 
 namespace dormal::clitest {

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "geodesy/angles.h"
-#include "geodesy/ellipsoid.h"
-#include "geodesy/zones.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/ellipsoid.h"
+#include "dormal/geodesy/zones.h"
 
 namespace dormal {
 namespace {

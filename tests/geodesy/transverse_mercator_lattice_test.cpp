@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geodesy/angles.h"
-#include "geodesy/ellipsoid.h"
-#include "geodesy/transverse_mercator.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/ellipsoid.h"
+#include "dormal/geodesy/transverse_mercator.h"
 
 namespace dormal {
 namespace {

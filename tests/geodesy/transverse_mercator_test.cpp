@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "geodesy/angles.h"
-#include "geodesy/ellipsoid.h"
-#include "geodesy/transverse_mercator.h"
-#include "geodesy/zones.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/ellipsoid.h"
+#include "dormal/geodesy/transverse_mercator.h"
+#include "dormal/geodesy/zones.h"
 
 namespace dormal {
 namespace {

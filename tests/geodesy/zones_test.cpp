@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "geodesy/angles.h"
-#include "geodesy/zones.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/zones.h"
 #include "tests/support/print_enums.h"
 
 namespace dormal {

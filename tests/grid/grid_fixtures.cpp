@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "geodesy/angles.h"
+#include "dormal/geodesy/angles.h"
 
 namespace dormal::test {
 

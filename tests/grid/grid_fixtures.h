@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "grid/grid_portion.h"
+#include "dormal/grid/grid_portion.h"
 #include "tools/synthetic_grid.h"
 
 namespace dormal::test {

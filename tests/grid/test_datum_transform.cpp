@@ -3,10 +3,10 @@
 #include <cmath>
 #include <random>
 
-#include "geodesy/angles.h"
-#include "geodesy/systems.h"
-#include "grid/datum_transform.h"
-#include "grid/zone_limits.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/grid/datum_transform.h"
+#include "dormal/grid/zone_limits.h"
 #include "grid_fixtures.h"
 #include "tests/support/print_enums.h"
 

@@ -18,10 +18,10 @@
 #include <chrono>
 #include <thread>
 
-#include "geodesy/angles.h"
-#include "grid/grid_portion.h"
-#include "conversion/grid_messages.h"
-#include "conversion/system_error.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/text_it/grid_messages.h"
+#include "dormal/text_it/system_error.h"
 #include "grid_fixtures.h"
 
 namespace dormal {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "geodesy/systems.h"
-#include "grid/grid_portion.h"
-#include "grid/interpolation.h"
-#include "grid/zone_limits.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/grid/interpolation.h"
+#include "dormal/grid/zone_limits.h"
 #include "grid_fixtures.h"
 #include "tests/support/print_enums.h"
 #include "tools/synthetic_grid.h"

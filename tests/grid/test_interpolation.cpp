@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "geodesy/angles.h"
-#include "grid/interpolation.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/grid/interpolation.h"
 #include "grid_fixtures.h"
 
 namespace dormal {

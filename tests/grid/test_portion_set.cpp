@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/grid_messages.h"
-#include "geodesy/systems.h"
-#include "grid/datum_transform.h"
-#include "grid/portion_set.h"
+#include "dormal/text_it/grid_messages.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/grid/datum_transform.h"
+#include "dormal/grid/portion_set.h"
 #include "grid_fixtures.h"
 #include "tools/synthetic_grid.h"
 

@@ -2,10 +2,10 @@
 
 #include <GeographicLib/TransverseMercator.hpp>
 
-#include "geodesy/angles.h"
-#include "geodesy/systems.h"
-#include "geodesy/transverse_mercator.h"
-#include "grid/zone_limits.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/systems.h"
+#include "dormal/geodesy/transverse_mercator.h"
+#include "dormal/grid/zone_limits.h"
 #include "grid_fixtures.h"
 #include "tests/support/print_enums.h"
 

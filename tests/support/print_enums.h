@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "geodesy/systems.h"
+#include "dormal/geodesy/systems.h"
 
 namespace dormal {
 

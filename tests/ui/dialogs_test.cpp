@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/message.h"
+#include "dormal/text_it/message.h"
 #include "ui/dialogs.h"
 
 namespace {

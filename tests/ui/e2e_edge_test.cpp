@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "../cli/cli_support.h"
-#include "geodesy/angles.h"
+#include "dormal/geodesy/angles.h"
 #include "support_window.h"
 #include "ui/file_choice_frame.h"
 #include "ui/working_zone_panel.h"

@@ -13,9 +13,9 @@
 #include <charconv>
 
 #include "../cli/cli_support.h"
-#include "geodesy/angles.h"
-#include "conversion/selection_words.h"
-#include "grid/zone_limits.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/text_it/selection_words.h"
+#include "dormal/grid/zone_limits.h"
 #include "support_window.h"
 #include "ui/selection_binder.h"
 #include "ui/working_zone_panel.h"

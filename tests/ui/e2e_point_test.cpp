@@ -15,8 +15,8 @@
 #include <set>
 
 #include "../cli/cli_support.h"
-#include "conversion/selection_words.h"
-#include "grid/zone_limits.h"
+#include "dormal/text_it/selection_words.h"
+#include "dormal/grid/zone_limits.h"
 #include "support_window.h"
 #include "tests/support/print_enums.h"
 #include "ui/selection_binder.h"

@@ -17,9 +17,9 @@
 #include <set>
 #include <locale.h>
 
-#include "conversion/formats.h"
-#include "geodesy/angles.h"
-#include "geodesy/systems.h"
+#include "dormal/io/formats.h"
+#include "dormal/geodesy/angles.h"
+#include "dormal/geodesy/systems.h"
 #include "tests/support/print_enums.h"
 #include "ui/run_controller.h"
 #include "ui/working_zone_panel.h"

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/selection_words.h"
-#include "conversion/message.h"
+#include "dormal/text_it/selection_words.h"
+#include "dormal/text_it/message.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "grid/grid_portion.h"
-#include "conversion/message.h"
+#include "dormal/grid/grid_portion.h"
+#include "dormal/text_it/message.h"
 #include "ui/dialogs.h"
 
 namespace wz {

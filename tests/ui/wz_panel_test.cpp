@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "geodesy/systems.h"
+#include "dormal/geodesy/systems.h"
 #include "tests/support/print_enums.h"
 #include "ui/working_zone_panel.h"
 #include "ui/wz_text.h"
