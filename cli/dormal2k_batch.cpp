@@ -32,6 +32,7 @@
 #ifdef DORMAL2K_GIS
 #include "dormal/gis/gis_run.h"
 #endif
+#include "dormal/text_it/batch_words.h"
 #include "dormal/text_it/grid_messages.h"
 #include "dormal/text_it/selection_words.h"
 #include "dormal/text_it/system_error.h"
@@ -853,17 +854,13 @@ int main(int argc, char** argv) {
     if (outcome.status == BatchStatus::Completed && req.resultPath == "-") {
         std::cout.flush();
         if (!std::cout) {
-            printMessage(Message{MessageIcon::Error,
-                                 kTitleErrore,
-                                 {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", "(uscita standard)",
-                                  "SCRITTURA NON RIUSCITA", "ELABORAZIONE INTERROTTA: USCITA INCOMPLETA"}});
+            printMessage(standardOutputFailureMessage());
             return kExitFailed;
         }
     }
-    Message shown = outcome.message;
-    if (outcome.status == BatchStatus::Completed && outcome.readingErrorCount > 0) {
-        // One leading blank before the number, as the summary writes its counts.
-        shown.lines.push_back("RIGHE SCARTATE PER ERRORI DI LETTURA:  " + std::to_string(outcome.readingErrorCount));
+    Message shown = batchOutcomeMessage(outcome);
+    if (outcome.status == BatchStatus::Completed) {
+        addReadingErrorCount(shown, outcome);
     }
     if (outcome.status == BatchStatus::Completed && req.ctx.set != nullptr) {
         addPortionCounts(shown, *req.ctx.set, outcome);

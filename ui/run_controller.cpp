@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "dormal/io/formats.h"
+#include "dormal/text_it/batch_words.h"
+#include "dormal/text_it/error_words.h"
 #include "ui/wz_text.h"
 
 namespace dormal::ui {
@@ -221,17 +223,9 @@ void RunController::runFile(const RunInputs& in, const ConversionContext& ctx, R
     };
 
     // The names are checked before the busy pointer comes, so a refusal is an ordinary box.
-    const std::string gridPath = ctx.portion != nullptr ? ctx.portion->sourcePath : std::string();
-    if (const std::optional<Message> refusal = batchFileChecks(req.dataPath, req.resultPath, gridPath)) {
-        dialogs_.showMessage(view.dialogParent(), *refusal);
+    if (const Status names = checkBatchFiles(req); !names) {
+        dialogs_.showMessage(view.dialogParent(), messageOf(names.error()));
         return;
-    }
-    for (std::size_t i = 0; ctx.set != nullptr && i < ctx.set->size(); ++i) {
-        const std::string& path = ctx.set->portion(i).sourcePath;
-        if (const std::optional<Message> refusal = batchFileChecks(req.dataPath, req.resultPath, path)) {
-            dialogs_.showMessage(view.dialogParent(), *refusal);
-            return;
-        }
     }
     view.setBusy(true);
     BatchOutcome outcome;
@@ -257,10 +251,11 @@ void RunController::runFile(const RunInputs& in, const ConversionContext& ctx, R
             return;
         }
     }
+    Message shown = batchOutcomeMessage(outcome);
     if (outcome.status == BatchStatus::Completed && ctx.set != nullptr)
-        addPortionCounts(outcome.message, *ctx.set, outcome);
-    if (!outcome.message.lines.empty())
-        showWhileBusy(outcome.message); // the summary, or why the run stopped
+        addPortionCounts(shown, *ctx.set, outcome);
+    if (!shown.lines.empty())
+        showWhileBusy(shown); // the summary, or why the run stopped
 }
 
 } // namespace dormal::ui

@@ -16,12 +16,25 @@
 #include <xlsxwriter.h>
 
 #include "dormal/batch/batch_run.h"
+#include "dormal/io/file_checks.h"
+#include "dormal/text_it/batch_words.h"
+#include "dormal/text_it/error_words.h"
 #include "tests/support/run_test_support.h"
 
 namespace dormal {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file checks of a run with at most one grid file, in words.
+std::optional<Message> batchFileChecks(const std::string& data, const std::string& result,
+                                       const std::string& grid = {}) {
+    const Status s = checkRunFiles(data, result, {grid});
+    if (s) {
+        return std::nullopt;
+    }
+    return messageOf(s.error());
+}
 using testing::ConstantGrids;
 using testing::LoadedGrid;
 using testing::portionAround;
@@ -133,11 +146,11 @@ TEST_F(BatchRun, SummaryCountsAndMarksOutsidePoints) {
     ASSERT_EQ(r.outcome.status, BatchStatus::Completed);
     EXPECT_EQ(r.outcome.pointCount, 4);
     EXPECT_EQ(r.outcome.outsideCount, 2);
-    EXPECT_EQ(r.outcome.message.lines,
+    EXPECT_EQ(batchOutcomeMessage(r.outcome).lines,
               (std::vector<std::string>{"PROCEDURA TERMINATA CON SUCCESSO:", "PUNTI TRATTATI:   4",
                                         "PUNTI NON CALCOLATI PERCHE' FUORI DALLA GRIGLIA:  2"}));
-    EXPECT_EQ(r.outcome.message.icon, MessageIcon::Information);
-    EXPECT_EQ(r.outcome.message.title, kAppTitle);
+    EXPECT_EQ(batchOutcomeMessage(r.outcome).icon, MessageIcon::Information);
+    EXPECT_EQ(batchOutcomeMessage(r.outcome).title, kAppTitle);
     const std::string report = read(result);
     EXPECT_EQ(countOf(report, "F. Grig."), 2) << report;
 }
@@ -171,8 +184,8 @@ TEST_F(BatchRun, SummaryLinesBySystemsHeightsAndGeoidModel) {
         }
         const RunLog r = run(req);
         ASSERT_EQ(r.outcome.status, BatchStatus::Completed) << c.what;
-        ASSERT_EQ(r.outcome.message.lines.size(), c.lines) << c.what;
-        EXPECT_EQ(r.outcome.message.lines.back() == global, c.lines == 4) << c.what;
+        ASSERT_EQ(batchOutcomeMessage(r.outcome).lines.size(), c.lines) << c.what;
+        EXPECT_EQ(batchOutcomeMessage(r.outcome).lines.back() == global, c.lines == 4) << c.what;
     }
 }
 
@@ -213,9 +226,9 @@ TEST_F(BatchRun, NoValidPointWritesNothing) {
         req.blockSize = block;
         const RunLog r = run(req);
         EXPECT_EQ(r.outcome.status, BatchStatus::Refused);
-        EXPECT_EQ(r.outcome.message.lines,
+        EXPECT_EQ(batchOutcomeMessage(r.outcome).lines,
                   (std::vector<std::string>{"IL FILE DATI NON CONTIENE", "NESSUN PUNTO VALIDO"}));
-        EXPECT_EQ(r.outcome.message.icon, MessageIcon::Information);
+        EXPECT_EQ(batchOutcomeMessage(r.outcome).icon, MessageIcon::Information);
         EXPECT_FALSE(fs::exists(result));
     }
 }
@@ -228,9 +241,9 @@ TEST_F(BatchRun, MoreThanTheLimitIsRefusedBeforeWriting) {
     req.maxPoints = 2;
     const RunLog r = run(req);
     EXPECT_EQ(r.outcome.status, BatchStatus::Failed);
-    ASSERT_FALSE(r.outcome.message.lines.empty());
-    EXPECT_EQ(r.outcome.message.lines[0], "IL FILE DATI CONTIENE PIU' DI 2 PUNTI:");
-    EXPECT_EQ(r.outcome.message.lines[1], data);
+    ASSERT_FALSE(batchOutcomeMessage(r.outcome).lines.empty());
+    EXPECT_EQ(batchOutcomeMessage(r.outcome).lines[0], "IL FILE DATI CONTIENE PIU' DI 2 PUNTI:");
+    EXPECT_EQ(batchOutcomeMessage(r.outcome).lines[1], data);
     EXPECT_EQ(read(result), "old\n");
     EXPECT_TRUE(r.events.empty()) << "nothing written, no progress";
     req.maxPoints = 3;
@@ -250,7 +263,7 @@ TEST_F(BatchRun, OutsideCountPast16Bits) {
     const RunLog r = run(request(data, result, false));
     ASSERT_EQ(r.outcome.status, BatchStatus::Completed);
     EXPECT_EQ(r.outcome.outsideCount, 40000);
-    EXPECT_EQ(r.outcome.message.lines.at(2), "PUNTI NON CALCOLATI PERCHE' FUORI DALLA GRIGLIA:  40000");
+    EXPECT_EQ(batchOutcomeMessage(r.outcome).lines.at(2), "PUNTI NON CALCOLATI PERCHE' FUORI DALLA GRIGLIA:  40000");
 }
 
 // Regression: a point whose interpolation reached beyond the portion's nodes ended the run;
@@ -333,7 +346,7 @@ TEST_F(BatchRun, ImpossibleValuesAreReadingErrorsInReadingOrder) {
             BatchCallbacks cb;
             cb.onReadingError = [&messages](const Message& m) { messages.push_back(m.lines); };
             const BatchOutcome o = runBatch(req, cb);
-            ASSERT_EQ(o.status, BatchStatus::Completed) << joinedText(o.message);
+            ASSERT_EQ(o.status, BatchStatus::Completed) << joinedText(batchOutcomeMessage(o));
             EXPECT_EQ(messages, expected(workbook ? 2 : 1));
             EXPECT_EQ(o.readingErrorCount, 4);
             EXPECT_EQ(o.pointCount, 3); // A, C (minutes and seconds of 60 read as ever) and G
@@ -378,8 +391,8 @@ TEST_F(BatchRun, FailuresNameTheCauseAndLeaveTheOldResult) {
         req.checkValues = false;
         const RunLog r = run(req);
         EXPECT_EQ(r.outcome.status, BatchStatus::Failed) << c.what;
-        ASSERT_FALSE(r.outcome.message.lines.empty()) << c.what;
-        EXPECT_EQ(r.outcome.message.lines[0], c.firstLine) << c.what;
+        ASSERT_FALSE(batchOutcomeMessage(r.outcome).lines.empty()) << c.what;
+        EXPECT_EQ(batchOutcomeMessage(r.outcome).lines[0], c.firstLine) << c.what;
         EXPECT_EQ(read(result), "old\n") << c.what;
     }
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -418,7 +431,7 @@ TEST_F(BatchRun, WritingAlongsideConvertingGivesTheSameFile) {
     const RunLog b = run(overlap);
     ASSERT_EQ(b.outcome.status, BatchStatus::Completed);
     EXPECT_EQ(read(result), expected);
-    EXPECT_EQ(b.outcome.message, a.outcome.message);
+    EXPECT_EQ(batchOutcomeMessage(b.outcome), batchOutcomeMessage(a.outcome));
     EXPECT_EQ(b.outcome.outsideCount, 143);
     ASSERT_EQ(b.events.size(), 16u); // ceil(1000 / 64) blocks
     EXPECT_EQ(b.events.back(), "P1000/0");
@@ -434,8 +447,8 @@ TEST_F(BatchRun, WritingAlongsideConvertingGivesTheSameFile) {
     const RunLog c = run(overlap);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(c.outcome.status, BatchStatus::Failed);
-    ASSERT_FALSE(c.outcome.message.lines.empty());
-    EXPECT_EQ(c.outcome.message.lines[0], "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI");
+    ASSERT_FALSE(batchOutcomeMessage(c.outcome).lines.empty());
+    EXPECT_EQ(batchOutcomeMessage(c.outcome).lines[0], "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI");
     EXPECT_EQ(read(result), "old\n");
 }
 

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "dormal/batch/batch_run.h"
+#include "dormal/io/file_checks.h"
+#include "dormal/text_it/batch_words.h"
+#include "dormal/text_it/error_words.h"
 #include "dormal/geodesy/angles.h"
 #include "tests/support/run_test_support.h"
 
@@ -22,6 +25,16 @@ namespace dormal {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file checks of a run with at most one grid file, in words.
+std::optional<Message> batchFileChecks(const std::string& data, const std::string& result,
+                                       const std::string& grid = {}) {
+    const Status s = checkRunFiles(data, result, {grid});
+    if (s) {
+        return std::nullopt;
+    }
+    return messageOf(s.error());
+}
 using testing::ConstantGrids;
 using testing::constantPortion;
 using testing::LoadedGrid;
@@ -104,7 +117,7 @@ TEST(GridAsResult, RunLeavesTheGridFileAlone) {
         req.resultPath = f.file("./1234.GK1");
         const BatchOutcome o = runBatch(req);
         EXPECT_EQ(o.status, BatchStatus::Refused);
-        EXPECT_EQ(o.message.lines.at(1), "DELLA PORZIONE DI GRIGLIA SONO LO STESSO");
+        EXPECT_EQ(batchOutcomeMessage(o).lines.at(1), "DELLA PORZIONE DI GRIGLIA SONO LO STESSO");
         EXPECT_EQ(read(g.portion.sourcePath), "the grid\n");
     }
 }
@@ -169,7 +182,7 @@ TEST(GeoidZeroCorner, PointIsOutsideTheGrid) {
     req.dataPath = data;
     req.resultPath = result;
     const BatchOutcome o = runBatch(req);
-    ASSERT_EQ(o.status, BatchStatus::Completed) << joinedText(o.message);
+    ASSERT_EQ(o.status, BatchStatus::Completed) << joinedText(batchOutcomeMessage(o));
     EXPECT_EQ(o.pointCount, 2);
     EXPECT_EQ(o.outsideCount, 1);
     const std::string report = read(result);
@@ -298,8 +311,8 @@ TEST(StandardOutput, FailureAfterOutputBeganSaysItIsIncomplete) {
         }
         ASSERT_EQ(o.status, BatchStatus::Failed);
         EXPECT_EQ(o.partialOutput, c.partial);
-        EXPECT_EQ(o.message.lines.front(), c.first);
-        const std::string all = joinedText(o.message);
+        EXPECT_EQ(batchOutcomeMessage(o).lines.front(), c.first);
+        const std::string all = joinedText(batchOutcomeMessage(o));
         EXPECT_EQ(all.find("USCITA INCOMPLETA") != std::string::npos, c.partial) << all;
         EXPECT_EQ(all.find("NESSUN RISULTATO") != std::string::npos, !c.partial && std::string(c.first).find("CALCOLARE") != std::string::npos)
             << all;

@@ -17,6 +17,9 @@
 #include <zip.h>
 
 #include "dormal/batch/batch_run.h"
+#include "dormal/io/file_checks.h"
+#include "dormal/text_it/batch_words.h"
+#include "dormal/text_it/error_words.h"
 #include "io_detail.h"
 #include "tests/support/run_test_support.h"
 
@@ -103,7 +106,7 @@ RunLog runWith(BatchRequest req, int workers, long block, long maxPoints = 0) {
 
 void expectSame(const RunLog& a, const RunLog& b, const std::string& what) {
     EXPECT_EQ(a.outcome.status, b.outcome.status) << what;
-    EXPECT_EQ(a.outcome.message, b.outcome.message) << what;
+    EXPECT_EQ(batchOutcomeMessage(a.outcome), batchOutcomeMessage(b.outcome)) << what;
     EXPECT_EQ(a.outcome.pointCount, b.outcome.pointCount) << what;
     EXPECT_EQ(a.outcome.outsideCount, b.outcome.outsideCount) << what;
     EXPECT_EQ(a.outcome.readingErrorCount, b.outcome.readingErrorCount) << what;
@@ -301,7 +304,7 @@ TEST_F(PooledRun, WindowRunSameAsOnItsThread) {
         req.ctx.portion = &grid_.portion;
         req.ctx.limits = &grid_.limits;
         const RunLog own = runWith(req, 0, 0, kWindowPointLimit);
-        ASSERT_EQ(own.outcome.status, c.status) << joinedText(own.outcome.message);
+        ASSERT_EQ(own.outcome.status, c.status) << joinedText(batchOutcomeMessage(own.outcome));
         EXPECT_GT(own.outcome.readingErrorCount, 0);
         for (const int workers : {1, 2, 3}) {
             const RunLog pooled = runWith(req, workers, 0, kWindowPointLimit);

@@ -2,10 +2,8 @@
 
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -16,103 +14,26 @@
 #include <utility>
 #include <vector>
 
-#include "dormal/grid/text_encoding.h"
+#include "dormal/io/file_checks.h"
 
 namespace dormal {
 
 namespace {
 
-namespace fs = std::filesystem;
+// What stopped a run: an Error, or a failure its reader gave in words.
+struct Stop {
+    Stop() = default;
+    Stop(Error e) : error(std::move(e)) {}
+    Stop(Message m) : worded(std::move(m)) {}
+    Error error;
+    std::optional<Message> worded;
+};
 
-// Whether two paths name the same file: equal ignoring case, the same file on disk (hard
-// links, symbolic links), or the same place once "." and ".." and links are resolved.
-bool sameFile(const std::string& a, const std::string& b) {
-    if (asciiUpperCase(a) == asciiUpperCase(b)) {
-        return true;
-    }
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec) && !ec) {
-        return true;
-    }
-    ec.clear();
-    const fs::path ca = fs::weakly_canonical(a, ec);
-    if (ec) {
-        return false;
-    }
-    const fs::path cb = fs::weakly_canonical(b, ec);
-    if (ec) {
-        return false;
-    }
-    return asciiUpperCase(ca.string()) == asciiUpperCase(cb.string());
-}
-
-Message info(std::vector<std::string> lines) {
-    return Message{MessageIcon::Information, kAppTitle, std::move(lines)};
-}
-
-Message noPointMessage() {
-    return info({"IL FILE DATI NON CONTIENE", "NESSUN PUNTO VALIDO"});
-}
-
-Message tooManyPointsMessage(const std::string& path, long limit) {
-    return Message{MessageIcon::Warning,
-                   kAppTitle,
-                   {"IL FILE DATI CONTIENE PIU' DI " + std::to_string(limit) + " PUNTI:", path,
-                    "DIVIDERE IL FILE: NESSUN RISULTATO E' STATO SCRITTO"}};
-}
-
-std::string shownResultPath(const std::string& path) {
-    return path == "-" ? "(uscita standard)" : path;
-}
-
-Message writeFailureMessage(const std::string& path, const char* cause) {
-    return Message{
-        MessageIcon::Error, kTitleErrore, {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", shownResultPath(path), cause}};
-}
-
-// A writer's failure names the file it was writing (or standard output) and the cause.
-Message writeErrorMessage(const WriteError& e) {
-    if (e.onStandardOutput()) {
-        return Message{MessageIcon::Error, kTitleErrore, {"IMPOSSIBILE SCRIVERE I RISULTATI", "(uscita standard)", e.cause()}};
-    }
-    return Message{MessageIcon::Error, kTitleErrore, {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", e.path(), e.cause()}};
-}
-
-// A result path that names something other than a file (a device, a pipe, a folder): the
-// result is written beside it and renamed over it, which must never replace such a thing.
-bool existsButNotAFile(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    return !ec && fs::exists(st) && !fs::is_regular_file(st);
-}
-
-Message runFailureMessage(const char* cause) {
-    return Message{MessageIcon::Error, kTitleErrore, {"ELABORAZIONE INTERROTTA:", cause}};
-}
-
-constexpr const char* kNothingWritten = "ELABORAZIONE INTERROTTA: NESSUN RISULTATO E' STATO SCRITTO";
-constexpr const char* kOutputIncomplete = "ELABORAZIONE INTERROTTA: USCITA INCOMPLETA, I RISULTATI SCRITTI SONO PARZIALI";
-
-Message pointFailedMessage(const DataPoint& p) {
-    return Message{MessageIcon::Error,
-                   kTitleErrore,
-                   {"IMPOSSIBILE CALCOLARE IL PUNTO " + p.name, "IL CALCOLO HA DATO UN RISULTATO NON VALIDO",
-                    kNothingWritten}};
-}
-
-// A run that stopped after part of the report went to standard output: whatever the
-// failure, the output is incomplete; a line saying that nothing was written would be false.
-void markOutputIncomplete(Message& m) {
-    std::erase(m.lines, std::string(kNothingWritten));
-    m.lines.emplace_back(kOutputIncomplete);
-}
-
-// A label followed by a count written with one leading blank (the sign place of a positive number).
-std::string labelledCount(const char* label, long count) {
-    std::string s(label);
-    s += ' ';
-    s += std::to_string(count);
-    return s;
+Error errorOf(ErrorCode code, std::string path = {}) {
+    Error e;
+    e.code = code;
+    e.path = std::move(path);
+    return e;
 }
 
 // Whether the portion, or any portion of the working set, holds global-model geoid heights.
@@ -128,24 +49,13 @@ bool anyGlobalGeoid(const ConversionContext& ctx) {
     return ctx.portion != nullptr && ctx.portion->globalGeoid != 0;
 }
 
-Message summaryMessage(const ConversionContext& ctx, long pointCount, long outsideCount) {
-    Message m = info({"PROCEDURA TERMINATA CON SUCCESSO:", labelledCount("PUNTI TRATTATI:  ", pointCount)});
-    if (ctx.sel.inputSystem != ctx.sel.outputSystem) {
-        m.lines.push_back(labelledCount("PUNTI NON CALCOLATI PERCHE' FUORI DALLA GRIGLIA: ", outsideCount));
-        if (ctx.heights && anyGlobalGeoid(ctx)) {
-            m.lines.emplace_back("ATTENZIONE: QUOTE GEOIDICHE RIFERITE AL MODELLO GLOBALE");
-        }
-    }
-    return m;
-}
-
 enum class ReadState { More, End, Failure };
 
 // Reads points into pts[0..] until `limit` points are held (limit 0: no limit) or the file
 // ends. Reading errors go to the callback as they happen and are counted in
 // `readingErrors`. The vector's strings are reused.
 ReadState readPoints(DataSource& src, ReadEvent& ev, std::vector<DataPoint>& pts, std::size_t& n, std::size_t limit,
-                     const BatchCallbacks& cb, Message& failure, long& readingErrors) {
+                     const BatchCallbacks& cb, Stop& failure, long& readingErrors) {
     n = 0;
     while (limit == 0 || n < limit) {
         src.next(ev);
@@ -167,7 +77,7 @@ ReadState readPoints(DataSource& src, ReadEvent& ev, std::vector<DataPoint>& pts
         case ReadEvent::Kind::End:
             return ReadState::End;
         case ReadEvent::Kind::Failure:
-            failure = ev.message;
+            failure = Stop(ev.message);
             return ReadState::Failure;
         }
     }
@@ -213,7 +123,7 @@ void convertPoints(const BatchRequest& req, Block& b) {
 
 // Adds a converted block to the counts. Returns false (with `failure`) when one of its points
 // could not be computed; the points outside the grid before it are counted.
-bool countBlock(const Block& b, BatchOutcome& out, Message& failure) {
+bool countBlock(const Block& b, BatchOutcome& out, Error& failure) {
     out.outsideCount += b.outside;
     if (out.pointsPerPortion.size() < b.perPortion.size()) {
         out.pointsPerPortion.resize(b.perPortion.size(), 0);
@@ -222,7 +132,8 @@ bool countBlock(const Block& b, BatchOutcome& out, Message& failure) {
         out.pointsPerPortion[i] += b.perPortion[i];
     }
     if (b.failedAt < b.n) {
-        failure = pointFailedMessage(b.pts[b.failedAt]);
+        failure = errorOf(ErrorCode::BatchPointNotComputed);
+        failure.detail = b.pts[b.failedAt].name;
         return false;
     }
     out.pointCount += static_cast<long>(b.n);
@@ -231,7 +142,7 @@ bool countBlock(const Block& b, BatchOutcome& out, Message& failure) {
 
 // Converts the points of a block. Returns false (with `failure`) when a point cannot be
 // computed; points outside the grid are counted.
-bool convertBlock(const BatchRequest& req, Block& b, BatchOutcome& out, Message& failure) {
+bool convertBlock(const BatchRequest& req, Block& b, BatchOutcome& out, Error& failure) {
     convertPoints(req, b);
     return countBlock(b, out, failure);
 }
@@ -334,7 +245,7 @@ public:
     // After drain(): the counts of the blocks written, and what stopped the writing.
     const BatchOutcome& counts() const { return counts_; }
     std::exception_ptr error() const { return error_; }
-    const std::optional<Message>& failure() const { return failure_; }
+    const std::optional<Error>& failure() const { return failure_; }
 
 private:
     enum class State { Free, Read, Converting, Converted };
@@ -387,7 +298,7 @@ private:
             }
             Block& b = blocks_[slotOf(writtenSeq_)];
             lock.unlock();
-            Message failure;
+            Error failure;
             bool ok = countBlock(b, counts_, failure);
             std::exception_ptr error;
             if (ok) {
@@ -436,20 +347,21 @@ private:
     bool closing_ = false;
     std::vector<long> progressMarks_;
     BatchOutcome counts_;
-    std::optional<Message> failure_;
+    std::optional<Error> failure_;
     std::exception_ptr error_;
 };
 
-BatchOutcome failed(Message m, BatchStatus s = BatchStatus::Failed) {
+BatchOutcome failed(Stop stop, BatchStatus s = BatchStatus::Failed) {
     BatchOutcome o;
     o.status = s;
-    o.message = std::move(m);
+    o.error = std::move(stop.error);
+    o.worded = std::move(stop.worded);
     return o;
 }
 
 // Keeps the counts so far in a failed outcome.
-BatchOutcome stoppedWith(const BatchOutcome& counts, Message m) {
-    BatchOutcome o = failed(std::move(m));
+BatchOutcome stoppedWith(const BatchOutcome& counts, Stop stop) {
+    BatchOutcome o = failed(std::move(stop));
     o.pointCount = counts.pointCount;
     o.outsideCount = counts.outsideCount;
     o.readingErrorCount = counts.readingErrorCount;
@@ -464,11 +376,15 @@ BatchOutcome stoppedByException(const BatchOutcome& out) {
     try {
         throw;
     } catch (const WriteError& e) {
-        return stoppedWith(out, writeErrorMessage(e));
+        Error error = errorOf(ErrorCode::BatchResultWriteFailed, e.path());
+        error.detail = e.cause();
+        return stoppedWith(out, std::move(error));
     } catch (const std::bad_alloc&) {
-        return stoppedWith(out, runFailureMessage("MEMORIA INSUFFICIENTE"));
+        return stoppedWith(out, errorOf(ErrorCode::BatchOutOfMemory));
     } catch (const std::exception& e) {
-        return stoppedWith(out, runFailureMessage(e.what()));
+        Error error = errorOf(ErrorCode::BatchRunFailed);
+        error.detail = e.what();
+        return stoppedWith(out, std::move(error));
     }
 }
 
@@ -492,14 +408,20 @@ bool startWriter(const BatchRequest& req, std::unique_ptr<ResultWriter>& writer)
 // The end of every pass: no point at all, or the writer's last part.
 BatchOutcome finishRun(const BatchRequest& req, BatchOutcome out, std::unique_ptr<ResultWriter>& writer) {
     if (!writer) {
-        BatchOutcome o = stoppedWith(out, noPointMessage());
+        BatchOutcome o = stoppedWith(out, errorOf(ErrorCode::BatchNoValidPoint));
         o.status = BatchStatus::Refused;
         return o;
     }
     writer->finish();
     out.status = BatchStatus::Completed;
-    out.message = summaryMessage(req.ctx, out.pointCount, out.outsideCount);
+    setSummaryFacts(req, out);
     return out;
+}
+
+Error tooManyPoints(const BatchRequest& req) {
+    Error e = errorOf(ErrorCode::BatchTooManyPoints, req.dataPath);
+    e.line = req.maxPoints;
+    return e;
 }
 
 unsigned workerCount(const BatchRequest& req) {
@@ -515,11 +437,11 @@ constexpr std::size_t kPooledBlock = 4096;
 // when a point could not be computed (nothing after it is written, as on one thread);
 // throws what the writing threw.
 bool convertWritePooled(const BatchRequest& req, const BatchCallbacks& cb, Block& all, ResultWriter& writer,
-                        BatchOutcome& out, Message& failure) {
+                        BatchOutcome& out, Error& failure) {
     const long total = static_cast<long>(all.n);
     const std::function<void(long, long)> progress = [&](long done, long) { cb.onProgress(done, total); };
     std::exception_ptr error;
-    std::optional<Message> pointFailure;
+    std::optional<Error> pointFailure;
     {
         Pipeline pipe(req, kPooledBlock, workerCount(req));
         for (std::size_t at = 0; at < all.n;) {
@@ -571,23 +493,24 @@ BatchOutcome readConvertWrite(const BatchRequest& req, const BatchCallbacks& cb,
     try {
         Block b;
         ReadEvent ev;
-        Message failure;
+        Stop readFailure;
+        Error failure;
         long readSoFar = 0;
         long written = 0;
         for (;;) {
             if (block != 0 && b.pts.size() < block) {
                 b.pts.resize(block);
             }
-            const ReadState state = readPoints(src, ev, b.pts, b.n, readLimit, cb, failure, out.readingErrorCount);
+            const ReadState state = readPoints(src, ev, b.pts, b.n, readLimit, cb, readFailure, out.readingErrorCount);
             if (state == ReadState::Failure) {
-                return stoppedWith(out, std::move(failure));
+                return stoppedWith(out, std::move(readFailure));
             }
             readSoFar += static_cast<long>(b.n);
             if (req.maxPoints > 0 && readSoFar > req.maxPoints) {
-                return stoppedWith(out, tooManyPointsMessage(req.dataPath, req.maxPoints));
+                return stoppedWith(out, tooManyPoints(req));
             }
             if (b.n > 0 && !writer && !startWriter(req, writer)) {
-                return stoppedWith(out, writeFailureMessage(req.resultPath, "SCRITTURA NON DISPONIBILE"));
+                return stoppedWith(out, errorOf(ErrorCode::BatchWriterUnavailable, req.resultPath));
             }
             if (b.n > 0 && block == 0 && req.overlapWriting) {
                 if (!convertWritePooled(req, cb, b, *writer, out, failure)) {
@@ -623,13 +546,13 @@ BatchOutcome readConvertWritePooled(const BatchRequest& req, const BatchCallback
 
     BatchOutcome out;
     try {
-        std::optional<Message> stop; // what stopped the reading: a read failure, too many points
+        std::optional<Stop> stop; // what stopped the reading: a read failure, too many points
         std::exception_ptr error;
-        std::optional<Message> pointFailure;
+        std::optional<Error> pointFailure;
         {
             Pipeline pipe(req, block, workers);
             ReadEvent ev;
-            Message failure;
+            Stop failure;
             long readSoFar = 0;
             for (;;) {
                 Block* b = pipe.nextFree();
@@ -647,12 +570,12 @@ BatchOutcome readConvertWritePooled(const BatchRequest& req, const BatchCallback
                 }
                 readSoFar += static_cast<long>(b->n);
                 if (req.maxPoints > 0 && readSoFar > req.maxPoints) {
-                    stop = tooManyPointsMessage(req.dataPath, req.maxPoints);
+                    stop = tooManyPoints(req);
                     break;
                 }
                 if (b->n > 0) {
                     if (!writer && !startWriter(req, writer)) {
-                        stop = writeFailureMessage(req.resultPath, "SCRITTURA NON DISPONIBILE");
+                        stop = errorOf(ErrorCode::BatchWriterUnavailable, req.resultPath);
                         break;
                     }
                     pipe.submit(*writer);
@@ -689,42 +612,30 @@ BatchOutcome readConvertWritePooled(const BatchRequest& req, const BatchCallback
 
 } // namespace
 
-std::optional<Message> batchFileChecks(const std::string& dataPath, const std::string& resultPath,
-                                       const std::string& gridPath) {
-    if (dataPath.empty()) {
-        return Message{MessageIcon::Warning, kAppTitle, {"NON E' STATO SELEZIONATO  ", "IL FILE DEI DATI DI INPUT"}};
+Status checkBatchFiles(const BatchRequest& req) {
+    std::vector<std::string> grids;
+    if (req.ctx.portion != nullptr) {
+        grids.push_back(req.ctx.portion->sourcePath);
     }
-    if (resultPath.empty()) {
-        return Message{
-            MessageIcon::Warning, kAppTitle, {"NON E' STATO INDICATO  ", "IL FILE SU CUI SCRIVERE I RISULTATI"}};
+    for (std::size_t i = 0; req.ctx.set != nullptr && i < req.ctx.set->size(); ++i) {
+        grids.push_back(req.ctx.set->portion(i).sourcePath);
     }
-    // "-" names a standard stream (input or output), never a file shared with the other side.
-    if (dataPath != "-" && resultPath != "-" && sameFile(dataPath, resultPath)) {
-        return Message{MessageIcon::Warning, kAppTitle, {"IL FILE DI INPUT E QUELLO  ", "DI OUTPUT SONO LO STESSO"}};
-    }
-    // The report would replace the grid portion it was computed with.
-    if (!gridPath.empty() && resultPath != "-" && sameFile(gridPath, resultPath)) {
-        return Message{MessageIcon::Warning,
-                       kAppTitle,
-                       {"IL FILE DEI RISULTATI E QUELLO  ", "DELLA PORZIONE DI GRIGLIA SONO LO STESSO",
-                        "FILE DEI RISULTATI: " + resultPath, "FILE DI GRIGLIA: " + gridPath}};
-    }
-    return std::nullopt;
+    return checkRunFiles(req.dataPath, req.resultPath, grids);
+}
+
+void setSummaryFacts(const BatchRequest& req, BatchOutcome& outcome) {
+    outcome.betweenSystems = req.ctx.sel.inputSystem != req.ctx.sel.outputSystem;
+    outcome.globalGeoidHeights = req.ctx.heights && anyGlobalGeoid(req.ctx);
 }
 
 BatchOutcome runBatch(const BatchRequest& req, const BatchCallbacks& cb) {
-    const std::string gridPath = req.ctx.portion != nullptr ? req.ctx.portion->sourcePath : std::string();
-    if (std::optional<Message> m = batchFileChecks(req.dataPath, req.resultPath, gridPath)) {
-        return failed(std::move(*m), BatchStatus::Refused);
+    if (Status names = checkBatchFiles(req); !names) {
+        return failed(names.error(), BatchStatus::Refused);
     }
-    for (std::size_t i = 0; req.ctx.set != nullptr && i < req.ctx.set->size(); ++i) {
-        if (std::optional<Message> m = batchFileChecks(req.dataPath, req.resultPath, req.ctx.set->portion(i).sourcePath)) {
-            return failed(std::move(*m), BatchStatus::Refused);
+    if (req.resultPath != "-") {
+        if (Status place = checkResultPlace(req.resultPath); !place) {
+            return failed(place.error());
         }
-    }
-
-    if (req.resultPath != "-" && existsButNotAFile(req.resultPath)) {
-        return failed(writeFailureMessage(req.resultPath, "NON E' UN FILE ORDINARIO"));
     }
 
     DataReadOptions opt;
@@ -742,11 +653,11 @@ BatchOutcome runBatch(const BatchRequest& req, const BatchCallbacks& cb) {
         Message openFailure;
         src = openDataFile(req.dataPath, req.type, opt, openFailure);
         if (!src) {
-            return failed(std::move(openFailure));
+            return failed(Stop(std::move(openFailure)));
         }
     }
     if (!src) {
-        return failed(runFailureMessage("LETTORE DEI DATI NON DISPONIBILE"));
+        return failed(errorOf(ErrorCode::BatchReaderUnavailable));
     }
 
     // The writer outlives the passes: an unfinished writer leaves the result file as it was
@@ -756,49 +667,8 @@ BatchOutcome runBatch(const BatchRequest& req, const BatchCallbacks& cb) {
                                                                : readConvertWrite(req, cb, *src, writer);
     if (out.status == BatchStatus::Failed && req.resultPath == "-" && writer && writer->started()) {
         out.partialOutput = true;
-        markOutputIncomplete(out.message);
     }
     return out;
-}
-
-Message batchSummaryMessage(const ConversionContext& ctx, long pointCount, long outsideCount) {
-    return summaryMessage(ctx, pointCount, outsideCount);
-}
-
-Message batchNoPointMessage() {
-    return noPointMessage();
-}
-
-void addPortionCounts(Message& summary, const PortionSet& set, const BatchOutcome& outcome) {
-    // Up to kListedPortions every portion in set order; beyond, those with most points (ties
-    // in set order), then one line for the rest, so that a large folder does not flood it.
-    constexpr std::size_t kListedPortions = 20;
-    const std::size_t n = std::min(set.size(), outcome.pointsPerPortion.size());
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        order[i] = i;
-    }
-    if (n > kListedPortions) {
-        std::stable_sort(order.begin(), order.end(), [&outcome](std::size_t a, std::size_t b) {
-            return outcome.pointsPerPortion[a] > outcome.pointsPerPortion[b];
-        });
-    }
-    long rest = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = order[k];
-        if (k >= kListedPortions) {
-            rest += outcome.pointsPerPortion[i];
-            continue;
-        }
-        const std::string& path = set.portion(i).sourcePath;
-        const std::size_t slash = path.rfind('/');
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        summary.lines.push_back("PUNTI CALCOLATI CON " + name + ":  " + std::to_string(outcome.pointsPerPortion[i]));
-    }
-    if (n > kListedPortions) {
-        summary.lines.push_back("altre " + std::to_string(n - kListedPortions) + " porzioni: " + std::to_string(rest) +
-                                " punti");
-    }
 }
 
 } // namespace dormal

@@ -30,8 +30,11 @@
 #include "dormal/convert/epsg.h"
 #include "gis_csv.h"
 #include "io_detail.h"
+#include "dormal/io/file_checks.h"
 #include "dormal/io/result_writer.h"
 #include "dormal/io/scratch_folder.h"
+#include "dormal/text_it/batch_words.h"
+#include "dormal/text_it/error_words.h"
 #include "dormal/text_it/selection_words.h"
 #include "dormal/text_it/system_error.h"
 #include "watched_files.h"
@@ -61,7 +64,7 @@ Message failureMessage(std::vector<std::string> lines) {
 BatchOutcome ended(Message m, BatchStatus s = BatchStatus::Failed) {
     BatchOutcome o;
     o.status = s;
-    o.message = std::move(m);
+    o.worded = std::move(m);
     return o;
 }
 
@@ -865,29 +868,8 @@ std::optional<Message> GisRun::checkNotOverwritten() const {
         inputs.push_back(name.substr(name.find(':') + 1));
         inputs.push_back(name);
     }
-    const auto identity = [](const std::string& path) -> std::optional<std::pair<dev_t, ino_t>> {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            return std::nullopt;
-        }
-        return std::make_pair(st.st_dev, st.st_ino);
-    };
-    std::vector<std::pair<std::pair<dev_t, ino_t>, std::string>> read;
-    for (const std::string& f : inputs) {
-        if (const auto id = identity(f)) {
-            read.emplace_back(*id, f);
-        }
-    }
-    for (const std::string& f : resultFiles(req_.resultPath)) {
-        const auto id = identity(f);
-        for (const auto& [inputId, inputPath] : read) {
-            if (id && *id == inputId) {
-                return Message{MessageIcon::Warning,
-                               kAppTitle,
-                               {"IL FILE DI INPUT E QUELLO  ", "DI OUTPUT SONO LO STESSO",
-                                "FILE DEI DATI: " + inputPath, "FILE DEI RISULTATI: " + f}};
-            }
-        }
+    if (const Status checked = checkResultNotInput(inputs, resultFiles(req_.resultPath)); !checked) {
+        return messageOf(checked.error());
     }
     return std::nullopt;
 }
@@ -1608,23 +1590,13 @@ std::optional<Message> GisRun::writeResult(const fs::path& scratchResult, GdalFa
 }
 
 BatchOutcome GisRun::run() {
-    const std::string gridPath = req_.ctx.portion != nullptr ? req_.ctx.portion->sourcePath : std::string();
-    if (std::optional<Message> m = batchFileChecks(req_.dataPath, req_.resultPath, gridPath)) {
-        return ended(std::move(*m), BatchStatus::Refused);
-    }
-    for (std::size_t i = 0; req_.ctx.set != nullptr && i < req_.ctx.set->size(); ++i) {
-        if (std::optional<Message> m =
-                batchFileChecks(req_.dataPath, req_.resultPath, req_.ctx.set->portion(i).sourcePath)) {
-            return ended(std::move(*m), BatchStatus::Refused);
-        }
+    if (const Status names = checkBatchFiles(req_); !names) {
+        return ended(messageOf(names.error()), BatchStatus::Refused);
     }
     // The result is written beside its place and renamed over it, which must never replace
     // a folder, a device or a pipe.
-    std::error_code ec;
-    const fs::file_status st = fs::status(req_.resultPath, ec);
-    if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
-        return ended(failureMessage(
-            {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath, "NON E' UN FILE ORDINARIO"}));
+    if (const Status place = checkResultPlace(req_.resultPath); !place) {
+        return ended(messageOf(place.error()));
     }
     GDALAllRegister();
     const char* driverName = gisDriverName(gisExtension(req_.resultPath));
@@ -1684,16 +1656,18 @@ BatchOutcome GisRun::run() {
         out_.pointsPerPortion.resize(req_.ctx.set->size(), 0);
     }
     out_.status = BatchStatus::Completed;
-    out_.message = batchSummaryMessage(req_.ctx, out_.pointCount, out_.outsideCount);
+    setSummaryFacts(req_, out_);
+    Message summary = batchSummaryMessage(out_);
     if (noGeometryCount_ > 0) {
-        out_.message.lines.push_back("ELEMENTI SENZA GEOMETRIA:  " + std::to_string(noGeometryCount_));
+        summary.lines.push_back("ELEMENTI SENZA GEOMETRIA:  " + std::to_string(noGeometryCount_));
     }
     if (leftOut_ > 0) {
-        out_.message.lines.push_back("ELEMENTI NON SCRITTI NEL DISEGNO PERCHE' SENZA GEOMETRIA:  " +
+        summary.lines.push_back("ELEMENTI NON SCRITTI NEL DISEGNO PERCHE' SENZA GEOMETRIA:  " +
                                      std::to_string(leftOut_));
         out_.changedValueCount += leftOut_;
     }
-    out_.message.lines.insert(out_.message.lines.end(), changeLines_.begin(), changeLines_.end());
+    summary.lines.insert(summary.lines.end(), changeLines_.begin(), changeLines_.end());
+    out_.worded = std::move(summary);
     return out_;
 }
 

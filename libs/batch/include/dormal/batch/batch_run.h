@@ -1,11 +1,14 @@
 #pragma once
-// The batch run: file checks, reading, converting and writing every point, and the summary.
+// The batch run: file checks, reading, converting and writing every point, and the counts
+// of its summary.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dormal/convert/error.h"
 #include "dormal/io/data_source.h"
 #include "dormal/convert/point_conversion.h"
 #include "dormal/io/result_writer.h"
@@ -54,9 +57,13 @@ struct BatchRequest {
     int outputEpsg = 0;
 };
 
+// A reading error as the readers report it (the line dropped, and why), given to the caller
+// to show; the run goes on.
+using ReadingError = decltype(ReadEvent::message);
+
 struct BatchCallbacks {
     // A reading error (shown as it happens; the run goes on).
-    std::function<void(const Message&)> onReadingError;
+    std::function<void(const ReadingError&)> onReadingError;
     // Progress while writing: done points, total (0 when not known in advance). Both
     // callbacks are called on the thread that called runBatch.
     std::function<void(long done, long total)> onProgress;
@@ -64,39 +71,41 @@ struct BatchCallbacks {
 
 enum class BatchStatus { Completed, Refused, Failed };
 
+// How a run ended, as data; the words are text_it's (batchOutcomeMessage in
+// dormal/text_it/batch_words.h).
 struct BatchOutcome {
     BatchStatus status = BatchStatus::Failed;
-    Message message; // summary when Completed; the refusal or failure otherwise
+    Error error; // the refusal or failure (None when Completed)
+    // A refusal, failure or summary that the library that met it still gives in words (a
+    // data file's open and read failures, the GIS run's messages): shown as it is, in place
+    // of the words of `error` or of the counts.
+    std::optional<Message> worded;
     long pointCount = 0;
     long outsideCount = 0;
     long readingErrorCount = 0; // data lines (rows) refused with a reading error
     // GIS results: values and fields the result's format could not hold as they were
     // (cut, written as text, renamed, left empty); the summary says which.
     long changedValueCount = 0;
+    // What the summary tells besides the counts: the run changed system (so points may be
+    // outside the grid), and its heights are geoid heights of the global model.
+    bool betweenSystems = false;
+    bool globalGeoidHeights = false;
     // Standard output ("-") already received part of the report when the run stopped.
     bool partialOutput = false;
     // With a working set (ctx.set): points converted by each portion, in set order.
     std::vector<long> pointsPerPortion;
 };
 
-// File checks of a batch run, in order: no data file, no result file, the same file
-// (also when spelled differently: links, "./", ".."), then a result that is the grid
-// portion file `gridPath` (same identity test; empty: no grid file). Empty when they pass.
-std::optional<Message> batchFileChecks(const std::string& dataPath, const std::string& resultPath,
-                                       const std::string& gridPath = {});
+// The file checks of a request (dormal/io/file_checks.h: checkRunFiles), the grid files
+// being the loaded portion's and, with a working set, every portion's.
+Status checkBatchFiles(const BatchRequest& req);
+
+// Sets what a completed run's summary tells besides the counts (betweenSystems,
+// globalGeoidHeights), for the runs that read through other paths.
+void setSummaryFacts(const BatchRequest& req, BatchOutcome& outcome);
 
 // The whole batch after the common checks: file checks (the grid file is the loaded
 // portion's sourcePath; with a working set, every portion's), read, convert, write, summary.
 BatchOutcome runBatch(const BatchRequest& req, const BatchCallbacks& cb = {});
-
-// The summary of a completed run ("PROCEDURA TERMINATA CON SUCCESSO:" ...) and the refusal
-// of a data file without any valid point, for the runs that read through other paths.
-Message batchSummaryMessage(const ConversionContext& ctx, long pointCount, long outsideCount);
-Message batchNoPointMessage();
-
-// Adds to a completed run's summary one line per portion of the working set with the points
-// it converted: "PUNTI CALCOLATI CON 0245.GK2:  12" (the portion's file name). Beyond 20
-// portions, the 20 with most points (ties in set order) and "altre N porzioni: n punti".
-void addPortionCounts(Message& summary, const PortionSet& set, const BatchOutcome& outcome);
 
 } // namespace dormal

@@ -21,9 +21,25 @@ enum class ErrorCode : std::uint16_t {
 
     // io: data-file readers, result writers, atomic output (200-299)
     IoFirst = 200,
+    // file checks
+    NoDataFile,       // no data file named
+    NoResultFile,     // no result file named
+    DataIsResult,     // the data file is the result file (detail: the data path)
+    ResultIsGrid,     // the result file is a grid portion file (detail: the grid file)
+    ResultNotRegular, // the result's place holds a folder, a device or a pipe
+    ResultIsInput,    // a file of the result is a file the input is read from (detail: it)
 
-    // batch: the batch run and its file checks (300-399)
+    // batch: the batch run (300-399)
     BatchFirst = 300,
+    BatchNoValidPoint,      // the data file holds no valid point
+    BatchTooManyPoints,     // more points than a run takes (path: the data file; line: the limit)
+    BatchPointNotComputed,  // a point's conversion gave no valid result (detail: its name)
+    BatchWriterUnavailable, // no writer for the result (path: the result, "-" standard output)
+    BatchResultWriteFailed, // writing the result failed (path: the file, empty: standard
+                            // output; detail: the writer's cause)
+    BatchReaderUnavailable, // no reader for the data
+    BatchOutOfMemory,       // memory ran out
+    BatchRunFailed,         // the run stopped on an unexpected failure (detail: its text)
 
     // gis: GIS layers and the grid export (400-499)
     GisFirst = 400,
