@@ -140,13 +140,6 @@ bool countBlock(const Block& b, BatchOutcome& out, Error& failure) {
     return true;
 }
 
-// Converts the points of a block. Returns false (with `failure`) when a point cannot be
-// computed; points outside the grid are counted.
-bool convertBlock(const BatchRequest& req, Block& b, BatchOutcome& out, Error& failure) {
-    convertPoints(req, b);
-    return countBlock(b, out, failure);
-}
-
 // Writes the points of a block; with a callback, progress point by point.
 void writeBlock(ResultWriter& w, const Block& b, long& written, long total,
                 const std::function<void(long, long)>* progress) {
@@ -159,17 +152,22 @@ void writeBlock(ResultWriter& w, const Block& b, long& written, long total,
     }
 }
 
-// The converter's pipeline: the calling thread reads blocks and hands them over in order;
-// a pool of workers converts them, any of them any block; one writing thread takes them back
-// in the order they were read, counts them and writes them. A ring of blocks bounds the
-// memory: the reader waits for a free block when every block is busy. A block whose
-// conversion failed, or a writer's failure, stops the writing: later blocks are neither
-// counted nor written, as in a run on one thread.
+using Progress = std::function<void(long, long)>;
+
+// The run's pipeline: the calling thread reads blocks and hands them over in order; a pool
+// of workers converts them, any of them any block; one writing thread takes them back in the
+// order they were read, counts them and writes them. A ring of blocks bounds the memory: the
+// reader waits for a free block when every block is busy. A block whose conversion failed,
+// or a writer's failure, stops the writing: later blocks are neither counted nor written, as
+// in a run on one thread. Without workers there are no threads: a block handed over is
+// converted, counted and written at once on the calling thread, with progress point by point.
+// Progress is `progress(points written, total)` (total 0 when not known), on the calling thread.
 class Pipeline {
 public:
-    Pipeline(const BatchRequest& req, std::size_t blockSize, unsigned workers)
-        : req_(req), blockSize_(blockSize), blocks_(2 * static_cast<std::size_t>(workers) + 2),
-          state_(blocks_.size(), State::Free) {
+    Pipeline(const BatchRequest& req, std::size_t blockSize, unsigned workers, const Progress* progress, long total)
+        : req_(req), blockSize_(blockSize), threadless_(workers == 0),
+          blocks_(2 * static_cast<std::size_t>(workers) + 2), state_(blocks_.size(), State::Free),
+          progress_(progress), total_(total) {
         for (unsigned i = 0; i < workers; ++i) {
             threads_.emplace_back([this] { convertLoop(); });
         }
@@ -210,8 +208,12 @@ public:
     }
 
     // Hands the block from nextFree() over, filled with b.n > 0 points. The first block
-    // starts the writing thread, on `writer`.
+    // starts the writing thread, on `writer`; without workers, the block is done here.
     void submit(ResultWriter& writer) {
+        if (threadless_) {
+            doHere(writer);
+            return;
+        }
         {
             const std::lock_guard<std::mutex> lock(m_);
             state_[slotOf(readSeq_)] = State::Read;
@@ -230,15 +232,18 @@ public:
         readerCv_.wait(lock, [&] { return stopped_ || writtenSeq_ == readSeq_; });
     }
 
-    // Calls `progress(points written, 0)` once for every block written since the last call.
-    void reportProgress(const std::function<void(long, long)>& progress) {
+    // Reports progress once for every block the writing thread wrote since the last call.
+    void reportProgress() {
+        if (progress_ == nullptr) {
+            return;
+        }
         std::vector<long> marks;
         {
             const std::lock_guard<std::mutex> lock(m_);
             marks.swap(progressMarks_);
         }
         for (const long w : marks) {
-            progress(w, 0);
+            (*progress_)(w, total_);
         }
     }
 
@@ -290,7 +295,6 @@ private:
 
     void writeLoop(ResultWriter& writer) {
         std::unique_lock<std::mutex> lock(m_);
-        long written = 0;
         for (;;) {
             writerCv_.wait(lock, [&] { return stopped_ || state_[slotOf(writtenSeq_)] == State::Converted; });
             if (stopped_) {
@@ -299,39 +303,66 @@ private:
             Block& b = blocks_[slotOf(writtenSeq_)];
             lock.unlock();
             Error failure;
-            bool ok = countBlock(b, counts_, failure);
             std::exception_ptr error;
-            if (ok) {
+            const bool counted = countBlock(b, counts_, failure);
+            if (counted) {
                 try {
-                    writeBlock(writer, b, written, 0, nullptr);
+                    writeBlock(writer, b, written_, 0, nullptr);
                 } catch (...) {
                     error = std::current_exception();
                 }
             }
             lock.lock();
-            if (!ok) {
-                failure_ = std::move(failure);
-                stopped_ = true;
-            } else if (error) {
-                if (!error_) {
-                    error_ = error;
-                }
-                stopped_ = true;
-            } else {
-                progressMarks_.push_back(written);
-                state_[slotOf(writtenSeq_)] = State::Free;
-                ++writtenSeq_;
-            }
+            settle(counted, std::move(failure), error);
             if (stopped_) {
                 notifyEveryone();
             } else {
+                progressMarks_.push_back(written_);
                 readerCv_.notify_one(); // a free block, or the last one written
             }
         }
     }
 
+    // Without workers: converts, counts and writes the block handed over, on this thread.
+    void doHere(ResultWriter& writer) {
+        Block& b = blocks_[slotOf(readSeq_)];
+        Error failure;
+        std::exception_ptr error;
+        bool counted = false;
+        try {
+            convertPoints(req_, b);
+            counted = countBlock(b, counts_, failure);
+            if (counted) {
+                writeBlock(writer, b, written_, total_, progress_);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(m_);
+        ++readSeq_;
+        settle(counted, std::move(failure), error);
+    }
+
+    // Under the lock, the end of the block being written: written (its block free again), or
+    // what stops the writing.
+    void settle(bool counted, Error failure, std::exception_ptr error) {
+        if (error) {
+            if (!error_) {
+                error_ = error;
+            }
+            stopped_ = true;
+        } else if (!counted) {
+            failure_ = std::move(failure);
+            stopped_ = true;
+        } else {
+            state_[slotOf(writtenSeq_)] = State::Free;
+            ++writtenSeq_;
+        }
+    }
+
     const BatchRequest& req_;
     std::size_t blockSize_;
+    bool threadless_;
     std::vector<Block> blocks_;
     std::vector<State> state_;
     std::vector<std::thread> threads_;
@@ -346,6 +377,9 @@ private:
     bool stopped_ = false;
     bool closing_ = false;
     std::vector<long> progressMarks_;
+    const Progress* progress_;
+    long total_;
+    long written_ = 0; // points written: the writing thread's (or, without workers, the caller's)
     BatchOutcome counts_;
     std::optional<Error> failure_;
     std::exception_ptr error_;
@@ -431,178 +465,141 @@ unsigned workerCount(const BatchRequest& req) {
 // Points of the pipeline's blocks when the whole file was read first.
 constexpr std::size_t kPooledBlock = 4096;
 
-// Converts and writes the points of `all`, read from the whole file (the window's run: the
-// file is judged whole before anything is converted), through the pipeline; their names
-// are moved out. Progress once a block is written, with the total. False with `failure`
-// when a point could not be computed (nothing after it is written, as on one thread);
-// throws what the writing threw.
-bool convertWritePooled(const BatchRequest& req, const BatchCallbacks& cb, Block& all, ResultWriter& writer,
-                        BatchOutcome& out, Error& failure) {
-    const long total = static_cast<long>(all.n);
-    const std::function<void(long, long)> progress = [&](long done, long) { cb.onProgress(done, total); };
-    std::exception_ptr error;
+// What stopped a run, the first that counts: a point that could not be computed (an earlier
+// block's point comes before anything the reading met later), an exception of the
+// conversion or the writing, then what stopped the reading.
+struct Ending {
     std::optional<Error> pointFailure;
-    {
-        Pipeline pipe(req, kPooledBlock, workerCount(req));
-        for (std::size_t at = 0; at < all.n;) {
-            Block* b = pipe.nextFree();
-            if (b == nullptr) {
-                break; // the writing stopped
-            }
-            b->n = std::min(kPooledBlock, all.n - at);
+    std::exception_ptr error;
+    std::optional<Stop> stop;
+};
+
+// Reads the whole file before anything is converted (the window's run: the file is judged
+// whole), one point past the limit at most: enough to refuse it. The writer is made when a
+// point was read. What stopped the run, if anything did.
+std::optional<Stop> readWholeFile(const BatchRequest& req, const BatchCallbacks& cb, DataSource& src, Block& all,
+                                  BatchOutcome& out, std::unique_ptr<ResultWriter>& writer) {
+    const std::size_t limit = req.maxPoints > 0 ? static_cast<std::size_t>(req.maxPoints) + 1 : 0;
+    ReadEvent ev;
+    Stop failure;
+    if (readPoints(src, ev, all.pts, all.n, limit, cb, failure, out.readingErrorCount) == ReadState::Failure) {
+        return failure;
+    }
+    if (req.maxPoints > 0 && static_cast<long>(all.n) > req.maxPoints) {
+        return Stop(tooManyPoints(req));
+    }
+    if (all.n > 0 && !writer && !startWriter(req, writer)) {
+        return Stop(errorOf(ErrorCode::BatchWriterUnavailable, req.resultPath));
+    }
+    return std::nullopt;
+}
+
+// Hands the points read whole over to the pipeline, `chunk` a block; their names are moved
+// out. Stops when the writing stops.
+void feedWhole(Pipeline& pipe, Block& all, std::size_t chunk, ResultWriter* writer) {
+    for (std::size_t at = 0; at < all.n;) {
+        Block* b = pipe.nextFree();
+        if (b == nullptr) {
+            return; // the writing stopped
+        }
+        b->n = std::min(chunk, all.n - at);
+        if (b->n == all.n) {
+            b->pts.swap(all.pts);
+        } else {
             for (std::size_t i = 0; i < b->n; ++i) {
                 b->pts[i] = std::move(all.pts[at + i]);
             }
-            at += b->n;
-            pipe.submit(writer);
-            if (cb.onProgress) {
-                pipe.reportProgress(progress);
-            }
         }
-        pipe.drain();
-        if (cb.onProgress) {
-            pipe.reportProgress(progress);
-        }
-        out.pointCount = pipe.counts().pointCount;
-        out.outsideCount = pipe.counts().outsideCount;
-        out.pointsPerPortion = pipe.counts().pointsPerPortion;
-        error = pipe.error();
-        pointFailure = pipe.failure();
+        at += b->n;
+        pipe.submit(*writer);
+        pipe.reportProgress();
     }
-    if (pointFailure) {
-        failure = std::move(*pointFailure);
-        return false;
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return true;
 }
 
-// Reads, converts and writes every point on the calling thread (the window's run), in
-// blocks or all at once. All at once with `overlapWriting`, the points read are converted
-// and written through the pipeline. `writer` is created here when the first point is read.
+// Reads the file a block at a time straight into the pipeline's blocks (the batch converter:
+// reading errors are reported here, in line order, as they are read). The writer is made
+// when the first point is read. What stopped the reading, if anything did.
+std::optional<Stop> feedBlocks(const BatchRequest& req, const BatchCallbacks& cb, DataSource& src, Pipeline& pipe,
+                               BatchOutcome& out, std::unique_ptr<ResultWriter>& writer) {
+    const auto block = static_cast<std::size_t>(req.blockSize);
+    ReadEvent ev;
+    Stop failure;
+    long readSoFar = 0;
+    for (;;) {
+        Block* b = pipe.nextFree();
+        if (b == nullptr) {
+            return std::nullopt; // the writing stopped
+        }
+        const ReadState state = readPoints(src, ev, b->pts, b->n, block, cb, failure, out.readingErrorCount);
+        pipe.reportProgress();
+        if (state == ReadState::Failure) {
+            return failure;
+        }
+        readSoFar += static_cast<long>(b->n);
+        if (req.maxPoints > 0 && readSoFar > req.maxPoints) {
+            return Stop(tooManyPoints(req));
+        }
+        if (b->n > 0) {
+            if (!writer && !startWriter(req, writer)) {
+                return Stop(errorOf(ErrorCode::BatchWriterUnavailable, req.resultPath));
+            }
+            pipe.submit(*writer);
+        }
+        if (state == ReadState::End) {
+            return std::nullopt;
+        }
+    }
+}
+
+// Reads, converts and writes every point through the pipeline. The differences between runs
+// are the request's: blockSize 0 reads and judges the whole file first, then hands it over
+// (progress with the total), otherwise blocks go over as they are read (progress total 0);
+// overlapWriting converts on `workers` threads and writes on one more, otherwise everything
+// is done on this thread (progress point by point). `writer` is made when the first point
+// is read.
 BatchOutcome readConvertWrite(const BatchRequest& req, const BatchCallbacks& cb, DataSource& src,
                               std::unique_ptr<ResultWriter>& writer) {
-    const std::size_t block = req.blockSize > 0 ? static_cast<std::size_t>(req.blockSize) : 0;
-    // Reading a whole file at once stops one point past the limit: enough to refuse it.
-    const std::size_t readLimit =
-        block != 0 ? block : (req.maxPoints > 0 ? static_cast<std::size_t>(req.maxPoints) + 1 : 0);
-
+    const bool wholeFile = req.blockSize <= 0;
+    const unsigned workers = req.overlapWriting ? workerCount(req) : 0;
     BatchOutcome out;
     try {
-        Block b;
-        ReadEvent ev;
-        Stop readFailure;
-        Error failure;
-        long readSoFar = 0;
-        long written = 0;
-        for (;;) {
-            if (block != 0 && b.pts.size() < block) {
-                b.pts.resize(block);
-            }
-            const ReadState state = readPoints(src, ev, b.pts, b.n, readLimit, cb, readFailure, out.readingErrorCount);
-            if (state == ReadState::Failure) {
-                return stoppedWith(out, std::move(readFailure));
-            }
-            readSoFar += static_cast<long>(b.n);
-            if (req.maxPoints > 0 && readSoFar > req.maxPoints) {
-                return stoppedWith(out, tooManyPoints(req));
-            }
-            if (b.n > 0 && !writer && !startWriter(req, writer)) {
-                return stoppedWith(out, errorOf(ErrorCode::BatchWriterUnavailable, req.resultPath));
-            }
-            if (b.n > 0 && block == 0 && req.overlapWriting) {
-                if (!convertWritePooled(req, cb, b, *writer, out, failure)) {
-                    return stoppedWith(out, std::move(failure));
-                }
-                break;
-            }
-            if (b.n > 0 && !convertBlock(req, b, out, failure)) {
-                return stoppedWith(out, std::move(failure));
-            }
-            if (b.n > 0) {
-                // The total is known only when the whole file was read before writing.
-                const long total = block == 0 ? readSoFar : 0;
-                writeBlock(*writer, b, written, total, cb.onProgress ? &cb.onProgress : nullptr);
-            }
-            if (state == ReadState::End || block == 0) {
-                break;
+        Block all;
+        if (wholeFile) {
+            if (std::optional<Stop> stop = readWholeFile(req, cb, src, all, out, writer)) {
+                return stoppedWith(out, std::move(*stop));
             }
         }
-        return finishRun(req, out, writer);
-    } catch (...) {
-        return stoppedByException(out);
-    }
-}
-
-// The same through the pipeline (the batch converter): this thread reads, the workers
-// convert, the writing thread writes. Reading errors are reported here, in line order, as
-// they are read; progress once a block is written, total 0.
-BatchOutcome readConvertWritePooled(const BatchRequest& req, const BatchCallbacks& cb, DataSource& src,
-                                    std::unique_ptr<ResultWriter>& writer) {
-    const auto block = static_cast<std::size_t>(req.blockSize);
-    const unsigned workers = workerCount(req);
-
-    BatchOutcome out;
-    try {
-        std::optional<Stop> stop; // what stopped the reading: a read failure, too many points
-        std::exception_ptr error;
-        std::optional<Error> pointFailure;
+        const std::size_t block = !wholeFile ? static_cast<std::size_t>(req.blockSize) : workers > 0 ? kPooledBlock : 0;
+        const Progress* progress = cb.onProgress ? &cb.onProgress : nullptr;
+        Ending end;
+        std::exception_ptr thrown;
         {
-            Pipeline pipe(req, block, workers);
-            ReadEvent ev;
-            Stop failure;
-            long readSoFar = 0;
-            for (;;) {
-                Block* b = pipe.nextFree();
-                if (b == nullptr) {
-                    break; // the writing stopped
+            Pipeline pipe(req, block, workers, progress, wholeFile ? static_cast<long>(all.n) : 0);
+            try {
+                if (wholeFile) {
+                    feedWhole(pipe, all, block != 0 ? block : all.n, writer.get());
+                } else {
+                    end.stop = feedBlocks(req, cb, src, pipe, out, writer);
                 }
-                const ReadState state =
-                    readPoints(src, ev, b->pts, b->n, block, cb, failure, out.readingErrorCount);
-                if (cb.onProgress) {
-                    pipe.reportProgress(cb.onProgress);
-                }
-                if (state == ReadState::Failure) {
-                    stop = std::move(failure);
-                    break;
-                }
-                readSoFar += static_cast<long>(b->n);
-                if (req.maxPoints > 0 && readSoFar > req.maxPoints) {
-                    stop = tooManyPoints(req);
-                    break;
-                }
-                if (b->n > 0) {
-                    if (!writer && !startWriter(req, writer)) {
-                        stop = errorOf(ErrorCode::BatchWriterUnavailable, req.resultPath);
-                        break;
-                    }
-                    pipe.submit(*writer);
-                }
-                if (state == ReadState::End) {
-                    break;
-                }
+            } catch (...) {
+                thrown = std::current_exception(); // after the blocks handed over are done
             }
             pipe.drain();
-            if (cb.onProgress) {
-                pipe.reportProgress(cb.onProgress);
-            }
+            pipe.reportProgress();
             out.pointCount = pipe.counts().pointCount;
             out.outsideCount = pipe.counts().outsideCount;
             out.pointsPerPortion = pipe.counts().pointsPerPortion;
-            error = pipe.error();
-            pointFailure = pipe.failure();
+            end.error = thrown ? thrown : pipe.error();
+            end.pointFailure = thrown ? std::nullopt : pipe.failure();
         } // the threads end here, before the writer is used again
-        // An earlier block's point comes before anything the reading met later.
-        if (pointFailure) {
-            return stoppedWith(out, std::move(*pointFailure));
+        if (end.pointFailure) {
+            return stoppedWith(out, std::move(*end.pointFailure));
         }
-        if (error) {
-            std::rethrow_exception(error);
+        if (end.error) {
+            std::rethrow_exception(end.error);
         }
-        if (stop) {
-            return stoppedWith(out, std::move(*stop));
+        if (end.stop) {
+            return stoppedWith(out, std::move(*end.stop));
         }
         return finishRun(req, out, writer);
     } catch (...) {
@@ -663,8 +660,7 @@ BatchOutcome runBatch(const BatchRequest& req, const BatchCallbacks& cb) {
     // The writer outlives the passes: an unfinished writer leaves the result file as it was
     // when it goes, and it tells afterwards whether standard output received anything.
     std::unique_ptr<ResultWriter> writer;
-    BatchOutcome out = req.overlapWriting && req.blockSize > 0 ? readConvertWritePooled(req, cb, *src, writer)
-                                                               : readConvertWrite(req, cb, *src, writer);
+    BatchOutcome out = readConvertWrite(req, cb, *src, writer);
     if (out.status == BatchStatus::Failed && req.resultPath == "-" && writer && writer->started()) {
         out.partialOutput = true;
     }
