@@ -135,24 +135,31 @@ def diagram(dot, out):
     def name(t):
         if t.startswith("dormal_") and t[7:] in ORDER:
             return t[7:]
+        if t in ("dormal_ui", "dormal_selection"):
+            return "ui"  # the window's own code, ui/
         return t if t in PROGRAMS else OUTSIDE.get(t)
 
     kept = {(name(a), name(b)) for a, b in edges if name(a) and name(b) and name(a) != name(b)}
     nodes = {n for e in kept for n in e}
+    # An edge to a program is a program run, not linked (add_dependencies: built first).
+    runs = {(a, b) for a, b in kept if b in PROGRAMS}
     # Back edges (a cycle) are drawn but left out of the reduction, which needs no cycle.
     back = {(a, b) for a, b in kept if a in ORDER and b in ORDER and ORDER.index(b) > ORDER.index(a)}
-    reduced = reduce(nodes, kept - back) + sorted(back)
-    lines = ["digraph dormal2k {", '  rankdir=TB; node [fontname="DejaVu Sans", fontsize=11];']
+    links = reduce(nodes, kept - back - runs)
+    lines = ["digraph dormal2k {", '  rankdir=TB; node [fontname="DejaVu Sans", fontsize=11];',
+             '  edge [fontname="DejaVu Sans", fontsize=9];']
     for n in sorted(nodes):
-        shape = "box, style=rounded" if n in ORDER else "box" if n in PROGRAMS else "ellipse, style=dashed"
+        shape = "box, style=rounded" if n in ORDER or n == "ui" else "box" if n in PROGRAMS else "ellipse, style=dashed"
         lines.append(f'  "{n}" [shape={shape}];')
-    for a, b in reduced:
-        style = ' [color=red, label="back"]' if (a, b) in back else ""
-        lines.append(f'  "{a}" -> "{b}"{style};')
+    lines += [f'  "{a}" -> "{b}";' for a, b in links]
+    lines += [f'  "{a}" -> "{b}" [color=red, label="back"];' for a, b in sorted(back)]
+    lines += [f'  "{a}" -> "{b}" [style=dashed, label="runs"];' for a, b in sorted(runs)]
     lines.append("}")
     pathlib.Path(out).write_text("\n".join(lines) + "\n")
-    for a in [p for p in PROGRAMS if p in nodes] + [lib for lib in reversed(ORDER) if lib in nodes]:
-        print(f"{a:<20} -> {', '.join(b for x, b in reduced if x == a) or '-'}")
+    for a in [p for p in PROGRAMS if p in nodes] + ["ui"] + [lib for lib in reversed(ORDER) if lib in nodes]:
+        linked = [b for x, b in links if x == a] + [f"{b} (back edge)" for x, b in sorted(back) if x == a]
+        ran = [b for x, b in sorted(runs) if x == a]
+        print(f"{a:<20} -> {', '.join(linked) or '-'}" + (f"; runs {', '.join(ran)}" if ran else ""))
     return 0
 
 
