@@ -7,6 +7,8 @@
 #   scripts/check-architecture.sh            the check (a ctest test, label "architecture")
 #   scripts/check-architecture.sh --diagram  also writes docs/architecture.dot and, with
 #                                            graphviz's dot, docs/architecture.svg
+#   scripts/check-architecture.sh --docs     also fails when docs/architecture.dot or the
+#                                            list in docs/ARCHITECTURE.md is not the build's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/dormal2k-architecture.XXXXXX")
@@ -22,8 +24,22 @@ OPTIONS
 
 status=0
 python3 "$root/scripts/architecture.py" check "$root" "$work/graph.dot" "$root/scripts/architecture-allow.txt" || status=$?
-if [ "${1:-}" = "--diagram" ]; then
-  python3 "$root/scripts/architecture.py" diagram "$work/graph.dot" "$root/docs/architecture.dot"
-  dot -Tsvg "$root/docs/architecture.dot" -o "$root/docs/architecture.svg"
-fi
+case "${1:-}" in
+  --diagram)
+    python3 "$root/scripts/architecture.py" diagram "$work/graph.dot" "$root/docs/architecture.dot"
+    dot -Tsvg "$root/docs/architecture.dot" -o "$root/docs/architecture.svg" ;;
+  --docs)
+    python3 "$root/scripts/architecture.py" diagram "$work/graph.dot" "$work/architecture.dot" >"$work/list.txt"
+    stale=0
+    cmp -s "$work/architecture.dot" "$root/docs/architecture.dot" || stale=1
+    while IFS= read -r line; do
+      grep -Fxq "    $line" "$root/docs/ARCHITECTURE.md" || stale=1
+    done <"$work/list.txt"
+    if [ "$stale" -ne 0 ]; then
+      echo "FAIL: docs/architecture.dot or the list in docs/ARCHITECTURE.md is not the build's graph:"
+      echo "run scripts/check-architecture.sh --diagram, paste the list it prints, commit both:"
+      cat "$work/list.txt"
+      status=1
+    fi ;;
+esac
 exit "$status"
