@@ -17,7 +17,7 @@
 #include <string>
 
 #include "dormal/io/data_source.h"
-#include "io_detail.h"
+#include "ascii_reader.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dormal/io/data_source.h"
+#include "workbook_sources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dormal::DataReadOptions opt;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dormal/io/data_source.h"
+#include "workbook_sources.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <zip.h>
 
 #include "dormal/batch/batch_run.h"
-#include "io_detail.h"
+#include "xlsx_cells.h"
 #include "tests/support/run_test_support.h"
 
 namespace dormal {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "dormal/io/data_source.h"
-#include "io_detail.h"
+#include "ascii_reader.h"
 
 namespace dormal {
 namespace {

@@ -17,6 +17,7 @@
 
 #include "dormal/io/result_writer.h"
 #include "dormal/geodesy/systems.h"
+#include "named_temporary.h"
 
 namespace dormal {
 namespace {

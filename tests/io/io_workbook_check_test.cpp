@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include "io_detail.h"
+#include "workbook_check.h"
 #include "dormal/io/result_writer.h"
 
 namespace dormal {

@@ -13,7 +13,8 @@
 #include <zip.h>
 
 #include "dormal/io/data_source.h"
-#include "io_detail.h"
+#include "workbook_sources.h"
+#include "xlsx_cells.h"
 #include "dormal/io/result_writer.h"
 
 namespace dormal {

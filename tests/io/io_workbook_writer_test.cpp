@@ -19,7 +19,8 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
-#include "io_detail.h"
+#include "workbook_check.h"
+#include "xlsx_cells.h"
 #include "dormal/io/result_writer.h"
 
 namespace dormal {

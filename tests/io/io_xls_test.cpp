@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "dormal/io/data_source.h"
+#include "workbook_sources.h"
 
 namespace dormal {
 namespace {

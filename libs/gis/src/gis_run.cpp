@@ -29,7 +29,7 @@
 
 #include "dormal/convert/epsg.h"
 #include "gis_csv.h"
-#include "io_detail.h"
+#include "read_events.h"
 #include "dormal/io/result_writer.h"
 #include "dormal/io/scratch_folder.h"
 #include "dormal/text_it/selection_words.h"

@@ -6,7 +6,8 @@
 
 #include "dormal/io/data_source.h"
 #include "dormal/io/formats.h"
-#include "io_detail.h"
+#include "ascii_reader.h"
+#include "read_events.h"
 #include "dormal/grid/text_encoding.h"
 
 namespace dormal {

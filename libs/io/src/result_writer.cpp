@@ -28,7 +28,11 @@
 
 #include "early_sync.h"
 #include "dormal/io/formats.h"
-#include "io_detail.h"
+#include "named_temporary.h"
+#include "workbook_check.h"
+#include "workbook_limits.h"
+#include "xlsx_cells.h"
+#include "zip_text.h"
 #include "dormal/text_it/selection_words.h"
 #include "signal_cleanup.h"
 #include "dormal/text_it/system_error.h"
@@ -689,15 +693,8 @@ bool checkWorkbookFile(const std::string& path, long& lastRow, std::string& caus
     lastRow = 0;
     int err = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    const auto zipCause = [](int code) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        std::string why = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        return why;
-    };
     if (zip == nullptr) {
-        cause = "archivio compresso non valido (" + zipCause(err) + ")";
+        cause = "archivio compresso non valido (" + detail::zipErrorText(err) + ")";
         return false;
     }
     constexpr std::string_view kSheet = "xl/worksheets/sheet1.xml";

@@ -21,7 +21,9 @@
 
 #include "dormal/io/data_source.h"
 #include "dormal/io/formats.h"
-#include "io_detail.h"
+#include "cell_text.h"
+#include "workbook_limits.h"
+#include "workbook_sources.h"
 #include "dormal/text_it/system_error.h"
 #include "dormal/io/xls_wire.h"
 
@@ -336,17 +338,8 @@ public:
             detail::setReadingError(ev, FieldSlot::Name, opt_.inputKind, row_);
             return;
         }
-        static constexpr FieldSlot kSlots[3] = {FieldSlot::First, FieldSlot::Second, FieldSlot::Height};
-        double* out[3] = {&ev.point.first, &ev.point.second, &ev.point.height};
-        for (int col = 1; col <= 3; ++col) {
-            if (!numberOf(cells_[col], *out[col - 1])) {
-                detail::setReadingError(ev, kSlots[col - 1], opt_.inputKind, row_);
-                return;
-            }
-        }
-        if (detail::refuseImpossibleValues(ev, check_, opt_.inputKind, row_))
-            return;
-        ev.kind = ReadEvent::Kind::Point;
+        detail::rowToPoint(
+            ev, [this](int i, double& v) { return numberOf(cells_[i + 1], v); }, check_, opt_.inputKind, row_);
     }
 
 private:

@@ -15,7 +15,11 @@
 
 #include "dormal/io/data_source.h"
 #include "dormal/io/formats.h"
-#include "io_detail.h"
+#include "cell_text.h"
+#include "workbook_limits.h"
+#include "workbook_sources.h"
+#include "xlsx_cells.h"
+#include "zip_text.h"
 #include "dormal/text_it/system_error.h"
 
 namespace dormal {
@@ -875,17 +879,8 @@ private:
             return true;
         }
         const long row = expectedRow_++;
-        static constexpr FieldSlot kSlots[3] = {FieldSlot::First, FieldSlot::Second, FieldSlot::Height};
-        double* out[3] = {&ev.point.first, &ev.point.second, &ev.point.height};
-        for (int i = 0; i < 3; ++i) {
-            if (!numberOf(sheet_.cells[i + 1], *out[i])) {
-                detail::setReadingError(ev, kSlots[i], opt_.inputKind, row);
-                return true;
-            }
-        }
-        if (detail::refuseImpossibleValues(ev, check_, opt_.inputKind, row))
-            return true;
-        ev.kind = ReadEvent::Kind::Point;
+        detail::rowToPoint(
+            ev, [this](int i, double& v) { return numberOf(sheet_.cells[i + 1], v); }, check_, opt_.inputKind, row);
         return true;
     }
 
@@ -928,10 +923,7 @@ std::unique_ptr<XlsxSource> finishOpen(ZipPtr zip, std::unique_ptr<std::string> 
 }
 
 std::string zipOpenCause(int code) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    std::string why = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
+    const std::string why = detail::zipErrorText(code);
     if (code == ZIP_ER_NOENT)
         return systemErrorText(ENOENT);
     if (code == ZIP_ER_OPEN || code == ZIP_ER_READ)

@@ -79,10 +79,4 @@ std::unique_ptr<DataSource> makeAsciiSource(std::istream& in, const DataReadOpti
 std::unique_ptr<DataSource> openDataFile(const std::string& path, DataFileType type, const DataReadOptions& opt,
                                          Message& failure);
 
-// Workbook readers, exposed for tests and fuzzing.
-std::unique_ptr<DataSource> openXlsxSource(const std::string& path, const DataReadOptions& opt, Message& failure);
-std::unique_ptr<DataSource> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt,
-                                                     Message& failure);
-std::unique_ptr<DataSource> openXlsSource(const std::string& path, const DataReadOptions& opt, Message& failure);
-
 } // namespace dormal

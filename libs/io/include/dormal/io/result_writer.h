@@ -67,9 +67,4 @@ std::unique_ptr<ResultWriter> makeAsciiReportWriter(std::ostream& out);
 // name of any length the file system accepts can be written.
 std::unique_ptr<ResultWriter> makeResultFileWriter(const std::string& path, DataFileType type);
 
-namespace detail {
-// For tests: use the hidden named temporary file even where an unnamed one is possible.
-void setNamedTemporaryFilesOnly(bool on);
-} // namespace detail
-
 } // namespace dormal
