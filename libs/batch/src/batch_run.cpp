@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dormal/grid/text_encoding.h"
+#include "dormal/text_it/error_words.h"
 
 namespace dormal {
 
@@ -70,12 +71,14 @@ Message writeFailureMessage(const std::string& path, const char* cause) {
         MessageIcon::Error, kTitleErrore, {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", shownResultPath(path), cause}};
 }
 
-// A writer's failure names the file it was writing (or standard output) and the cause.
-Message writeErrorMessage(const WriteError& e) {
-    if (e.onStandardOutput()) {
-        return Message{MessageIcon::Error, kTitleErrore, {"IMPOSSIBILE SCRIVERE I RISULTATI", "(uscita standard)", e.cause()}};
+// A writer's failure, carried out of the passes to the run's outcome.
+struct WriteFailed {
+    Error error;
+};
+void throwIfFailed(Status s) {
+    if (!s) {
+        throw WriteFailed{s.error()};
     }
-    return Message{MessageIcon::Error, kTitleErrore, {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", e.path(), e.cause()}};
 }
 
 // A result path that names something other than a file (a device, a pipe, a folder): the
@@ -161,13 +164,13 @@ ReadState readPoints(DataSource& src, ReadEvent& ev, std::vector<DataPoint>& pts
         case ReadEvent::Kind::ReadingError:
             ++readingErrors;
             if (cb.onReadingError) {
-                cb.onReadingError(ev.message);
+                cb.onReadingError(messageOf(ev.error));
             }
             break;
         case ReadEvent::Kind::End:
             return ReadState::End;
         case ReadEvent::Kind::Failure:
-            failure = ev.message;
+            failure = messageOf(ev.error);
             return ReadState::Failure;
         }
     }
@@ -240,7 +243,7 @@ bool convertBlock(const BatchRequest& req, Block& b, BatchOutcome& out, Message&
 void writeBlock(ResultWriter& w, const Block& b, long& written, long total,
                 const std::function<void(long, long)>* progress) {
     for (std::size_t i = 0; i < b.n; ++i) {
-        w.writePoint(b.pts[i], b.res[i]);
+        throwIfFailed(w.writePoint(b.pts[i], b.res[i]));
         ++written;
         if (progress != nullptr) {
             (*progress)(written, total);
@@ -463,8 +466,8 @@ BatchOutcome stoppedWith(const BatchOutcome& counts, Message m) {
 BatchOutcome stoppedByException(const BatchOutcome& out) {
     try {
         throw;
-    } catch (const WriteError& e) {
-        return stoppedWith(out, writeErrorMessage(e));
+    } catch (const WriteFailed& e) {
+        return stoppedWith(out, messageOf(e.error));
     } catch (const std::bad_alloc&) {
         return stoppedWith(out, runFailureMessage("MEMORIA INSUFFICIENTE"));
     } catch (const std::exception& e) {
@@ -481,11 +484,19 @@ bool startWriter(const BatchRequest& req, std::unique_ptr<ResultWriter>& writer)
     header.portion = sameSystem ? nullptr : req.ctx.portion;
     header.decimalSeparator = req.decimalSeparator;
     header.portionCount = sameSystem || req.ctx.set == nullptr ? 1 : req.ctx.set->size();
-    writer = req.resultPath == "-" ? makeAsciiReportWriter(std::cout) : makeResultFileWriter(req.resultPath, req.type);
+    if (req.resultPath == "-") {
+        writer = makeAsciiReportWriter(std::cout);
+    } else {
+        auto made = makeResultFileWriter(req.resultPath, req.type);
+        if (!made) {
+            throw WriteFailed{made.error()};
+        }
+        writer = std::move(made.value());
+    }
     if (!writer) {
         return false;
     }
-    writer->writeHeader(header);
+    throwIfFailed(writer->writeHeader(header));
     return true;
 }
 
@@ -496,7 +507,7 @@ BatchOutcome finishRun(const BatchRequest& req, BatchOutcome out, std::unique_pt
         o.status = BatchStatus::Refused;
         return o;
     }
-    writer->finish();
+    throwIfFailed(writer->finish());
     out.status = BatchStatus::Completed;
     out.message = summaryMessage(req.ctx, out.pointCount, out.outsideCount);
     return out;
@@ -739,11 +750,11 @@ BatchOutcome runBatch(const BatchRequest& req, const BatchCallbacks& cb) {
     if (req.dataPath == "-") {
         src = makeAsciiSource(std::cin, opt);
     } else {
-        Message openFailure;
-        src = openDataFile(req.dataPath, req.type, opt, openFailure);
-        if (!src) {
-            return failed(std::move(openFailure));
+        auto opened = openDataFile(req.dataPath, req.type, opt);
+        if (!opened) {
+            return failed(messageOf(opened.error()));
         }
+        src = std::move(opened.value());
     }
     if (!src) {
         return failed(runFailureMessage("LETTORE DEI DATI NON DISPONIBILE"));

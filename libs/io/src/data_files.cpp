@@ -14,7 +14,6 @@
 #include "ascii_reader.h"
 #include "read_events.h"
 #include "workbook_sources.h"
-#include "dormal/text_it/system_error.h"
 
 namespace dormal {
 
@@ -64,56 +63,42 @@ private:
     bool waitForWriter_ = false;
 };
 
-// Why a file that is not a regular file is refused, in Italian.
-std::string notRegularCause(mode_t mode) {
-    if (S_ISFIFO(mode))
-        return "Non è un file regolare ma una pipe (FIFO)";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "Non è un file regolare ma un dispositivo";
-    if (S_ISSOCK(mode))
-        return "Non è un file regolare ma un socket";
-    return "Non è un file regolare";
+// Why a file that is not a regular file is refused.
+IoCause notRegularCause(mode_t mode, bool workbook) {
+    const int n = S_ISFIFO(mode) ? 0 : S_ISCHR(mode) || S_ISBLK(mode) ? 1 : S_ISSOCK(mode) ? 2 : 3;
+    return static_cast<IoCause>(static_cast<int>(workbook ? IoCause::WorkbookFifo : IoCause::NotRegularFifo) + n);
+}
+
+Error systemFailure(const std::string& path, int err) {
+    return detail::openFailure(path, IoCause::System, err);
 }
 
 } // namespace
 
-std::unique_ptr<DataSource> openDataFile(const std::string& path, DataFileType type, const DataReadOptions& opt,
-                                         Message& failure) {
+Result<std::unique_ptr<DataSource>> openDataFile(const std::string& path, DataFileType type,
+                                                 const DataReadOptions& opt) {
     // Opened without blocking, so that a FIFO with no writer cannot hold the caller; what
     // the descriptor is decides the rest.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        failure = detail::openFailureMessage(path, systemErrorText(errno));
-        return nullptr;
-    }
+    if (fd < 0)
+        return systemFailure(path, errno);
     // Owns the descriptor from here on.
     auto file = std::make_shared<DataFd>(fd);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        failure = detail::openFailureMessage(path, systemErrorText(errno));
-        return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        failure = detail::openFailureMessage(path, systemErrorText(EISDIR));
-        return nullptr;
-    }
+    if (::fstat(fd, &st) != 0)
+        return systemFailure(path, errno);
+    if (S_ISDIR(st.st_mode))
+        return systemFailure(path, EISDIR);
     if (!S_ISREG(st.st_mode)) {
-        if (type == DataFileType::Excel) {
-            failure = detail::openFailureMessage(
-                path, notRegularCause(st.st_mode) + ": una cartella di lavoro si legge solo da un file su disco");
-            return nullptr;
-        }
-        if (!opt.allowStreams) {
-            failure = detail::openFailureMessage(path, notRegularCause(st.st_mode));
-            return nullptr;
-        }
+        if (type == DataFileType::Excel)
+            return detail::openFailure(path, notRegularCause(st.st_mode, true));
+        if (!opt.allowStreams)
+            return detail::openFailure(path, notRegularCause(st.st_mode, false));
     }
     // From here on reads wait for data, as any program reading a pipe does.
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        failure = detail::openFailureMessage(path, systemErrorText(errno));
-        return nullptr;
-    }
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return systemFailure(path, errno);
 
     if (type == DataFileType::Ascii) {
         // Read from this descriptor from its first byte: nothing is probed, nothing lost. A
@@ -131,21 +116,15 @@ std::unique_ptr<DataSource> openDataFile(const std::string& path, DataFileType t
     ssize_t got = 0;
     while ((got = ::pread(fd, head, sizeof head, 0)) < 0 && errno == EINTR) {
     }
-    if (got < 0) {
-        failure = detail::openFailureMessage(path, systemErrorText(errno));
-        return nullptr;
-    }
+    if (got < 0)
+        return systemFailure(path, errno);
     file.reset();
     const auto n = static_cast<std::size_t>(got);
     if (startsWith(head, n, {'P', 'K', 0x03, 0x04}))
-        return openXlsxSource(path, opt, failure);
+        return openXlsxSource(path, opt);
     if (startsWith(head, n, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}))
-        return openXlsSource(path, opt, failure);
-    failure = detail::openFailureMessage(
-        path, n == 0 ? "Il file è vuoto"
-                     : "Il file non è una cartella di lavoro di Excel (.xlsx o .xls); per un file di testo "
-                       "scegliere il tipo Ascii");
-    return nullptr;
+        return openXlsSource(path, opt);
+    return detail::openFailure(path, n == 0 ? IoCause::EmptyFile : IoCause::NotWorkbook);
 }
 
 } // namespace dormal

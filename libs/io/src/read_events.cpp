@@ -4,40 +4,32 @@
 #include <charconv>
 #include <cmath>
 
-namespace dormal {
-namespace detail {
+namespace dormal::detail {
 
-namespace {
-
-const char* fieldText(FieldSlot slot, CoordKind kind) {
+PointField pointFieldOf(FieldSlot slot, CoordKind kind) {
+    const bool plane = kind == CoordKind::Plane;
     switch (slot) {
     case FieldSlot::Name:
-        return "ERRORE NELLA LETTURA NEL NOME DEL PUNTO";
+        return PointField::Name;
     case FieldSlot::First:
-        return kind == CoordKind::Plane ? "ERRORE NELLA LETTURA NELLA COORD. NORD"
-                                        : "ERRORE NELLA LETTURA NELLA LATITUDINE";
+        return plane ? PointField::North : PointField::Latitude;
     case FieldSlot::Second:
-        return kind == CoordKind::Plane ? "ERRORE NELLA LETTURA NELLA COOR. EST"
-                                        : "ERRORE NELLA LETTURA NELLA LONGITUDINE";
+        return plane ? PointField::East : PointField::Longitude;
     case FieldSlot::Height:
         break;
     }
-    return "ERRORE NELLA LETTURA NELLA QUOTA";
+    return PointField::Height;
 }
-
-} // namespace
 
 void setReadingError(ReadEvent& ev, FieldSlot slot, CoordKind kind, long line) {
     ev.kind = ReadEvent::Kind::ReadingError;
-    ev.message.icon = MessageIcon::Information;
-    ev.message.title = kAppTitle;
-    ev.message.lines.resize(2);
-    ev.message.lines[0] = fieldText(slot, kind);
-    // The number is written with one leading blank, the sign place of a positive number.
-    ev.message.lines[1] = "ALLA RIGA:    ";
-    ev.message.lines[1] += ' ';
-    ev.message.lines[1] += std::to_string(line);
-    ev.message.lines[1] += "    DEL FILE DI INPUT";
+    Error& e = ev.error;
+    e.code = ErrorCode::IoReadingError;
+    e.path.clear();
+    e.sysErrno = 0;
+    e.line = line;
+    e.field = static_cast<int>(pointFieldOf(slot, kind));
+    e.detail.clear();
 }
 
 void setValueError(ReadEvent& ev, ValueFault fault, CoordKind kind, long line) {
@@ -48,43 +40,40 @@ void setValueError(ReadEvent& ev, ValueFault fault, CoordKind kind, long line) {
                          : fault == ValueFault::Second ? ev.point.second
                                                        : ev.point.height;
     setReadingError(ev, slot, kind, line);
-    ev.message.lines.push_back(valueNotAllowedLine(value));
+    ev.error.code = ErrorCode::IoValueNotAllowed;
+    ev.error.detail = valueText(value);
 }
 
-std::string valueNotAllowedLine(double value) {
-    // Fixed notation as far as it stays readable, then the exponent form; the shortest digits
-    // that read back to the value.
+std::string valueText(double value) {
     char buf[64];
     const std::chars_format form = std::fabs(value) < 1e15 ? std::chars_format::fixed : std::chars_format::scientific;
     const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, form);
-    std::string line = "VALORE NON CONSENTITO: ";
-    if (!std::signbit(value))
-        line += ' ';
-    line.append(buf, r.ptr);
-    return line;
+    return std::string(buf, r.ptr);
 }
 
-Message openFailureMessage(const std::string& path, const std::string& cause) {
-    Message m;
-    m.icon = MessageIcon::Warning;
-    m.title = kAppTitle;
-    m.lines = {"IMPOSSIBILE APRIRE IL FILE DEI DATI", path, cause};
-    return m;
+namespace {
+Error fileFailure(ErrorCode code, const std::string& path, IoCause cause, int sysErrno, std::string detail) {
+    Error e;
+    e.code = code;
+    e.path = path;
+    e.sysErrno = sysErrno;
+    e.field = static_cast<int>(cause);
+    e.detail = std::move(detail);
+    return e;
+}
+} // namespace
+
+Error openFailure(const std::string& path, IoCause cause, int sysErrno, std::string detail) {
+    return fileFailure(ErrorCode::IoOpenFailure, path, cause, sysErrno, std::move(detail));
 }
 
-Message readFailureMessage(const std::string& path, const std::string& cause) {
-    Message m;
-    m.icon = MessageIcon::Warning;
-    m.title = kAppTitle;
-    m.lines = {"ERRORE NELLA LETTURA DEL FILE DEI DATI", path, cause};
-    return m;
+Error readFailure(const std::string& path, IoCause cause, int sysErrno, std::string detail) {
+    return fileFailure(ErrorCode::IoReadFailure, path, cause, sysErrno, std::move(detail));
 }
 
-void setFailure(ReadEvent& ev, const std::string& path, const std::string& cause) {
+void setFailure(ReadEvent& ev, Error failure) {
     ev.kind = ReadEvent::Kind::Failure;
-    ev.message = readFailureMessage(path, cause);
+    ev.error = std::move(failure);
 }
 
-} // namespace detail
-
-} // namespace dormal
+} // namespace dormal::detail

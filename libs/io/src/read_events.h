@@ -1,10 +1,11 @@
 #pragma once
 // What a reader tells of a line or row it could not read and of a file it could not open or
-// read to its end: the events and messages every data-file reader gives alike.
+// read to its end: the events and errors every data-file reader gives alike.
 
 #include <string>
 
 #include "dormal/io/data_source.h"
+#include "dormal/io/io_error.h"
 #include "dormal/convert/point_conversion.h"
 
 namespace dormal::detail {
@@ -13,15 +14,19 @@ namespace dormal::detail {
 // formula without a stored value).
 enum class FieldSlot { Name, First, Second, Height };
 
-// "ERRORE NELLA LETTURA NELLA ..." / "ALLA RIGA:     n    DEL FILE DI INPUT", information
-// icon, application's title. `line` is the line of an ASCII file or the row of a sheet.
+// The field of a reading error: the slot, named by the kind of coordinates read.
+PointField pointFieldOf(FieldSlot slot, CoordKind kind);
+
+// A reading error (IoReadingError) of that value at `line`, the line of an ASCII file or
+// the row of a sheet.
 void setReadingError(ReadEvent& ev, FieldSlot slot, CoordKind kind, long line);
 
-// A value that cannot be a point on the Earth (PointValueCheck): the reading error of that
-// value at `line`, and a third line with the value as read, "VALORE NON CONSENTITO:  95".
+// A value that cannot be a point on the Earth (PointValueCheck): IoValueNotAllowed for the
+// first value that cannot, with that value as read.
 void setValueError(ReadEvent& ev, ValueFault fault, CoordKind kind, long line);
-// "VALORE NON CONSENTITO: " and the value, with a blank in the sign place of a positive one.
-std::string valueNotAllowedLine(double value);
+// A value in the shortest digits that read back to it: fixed notation as far as it stays
+// readable, then the exponent form.
+std::string valueText(double value);
 
 // The check a reader makes of its points' values, by its options.
 inline PointValueCheck valueCheckOf(const DataReadOptions& opt) {
@@ -39,13 +44,13 @@ inline bool refuseImpossibleValues(ReadEvent& ev, const PointValueCheck& check, 
     return true;
 }
 
-// A file that cannot be opened: "IMPOSSIBILE APRIRE IL FILE DEI DATI" / path / cause.
-Message openFailureMessage(const std::string& path, const std::string& cause);
-// A file that cannot be read to its end: "ERRORE NELLA LETTURA DEL FILE DEI DATI" / path / cause.
-Message readFailureMessage(const std::string& path, const std::string& cause);
-void setFailure(ReadEvent& ev, const std::string& path, const std::string& cause);
-
-// Name shown for standard input in messages.
-inline constexpr const char* kStandardInputName = "(ingresso standard)";
+// A file that cannot be opened (IoOpenFailure) or read to its end (IoReadFailure), and why.
+Error openFailure(const std::string& path, IoCause cause, int sysErrno = 0, std::string detail = {});
+Error readFailure(const std::string& path, IoCause cause, int sysErrno = 0, std::string detail = {});
+// The reader's own description of why (IoCause::Described).
+inline Error openFailure(const std::string& path, std::string described) {
+    return openFailure(path, IoCause::Described, 0, std::move(described));
+}
+void setFailure(ReadEvent& ev, Error failure);
 
 } // namespace dormal::detail

@@ -9,9 +9,9 @@
 
 namespace dormal {
 
-std::unique_ptr<DataSource> openXlsxSource(const std::string& path, const DataReadOptions& opt, Message& failure);
-std::unique_ptr<DataSource> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt,
-                                                     Message& failure);
-std::unique_ptr<DataSource> openXlsSource(const std::string& path, const DataReadOptions& opt, Message& failure);
+// On failure: IoOpenFailure naming the file and the cause.
+Result<std::unique_ptr<DataSource>> openXlsxSource(const std::string& path, const DataReadOptions& opt);
+Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt);
+Result<std::unique_ptr<DataSource>> openXlsSource(const std::string& path, const DataReadOptions& opt);
 
 } // namespace dormal
