@@ -12,6 +12,7 @@
 
 #include "dormal/io/data_source.h"
 #include "dormal/io/result_writer.h"
+#include "dormal/text_it/error_words.h"
 
 namespace {
 
@@ -77,12 +78,12 @@ void BM_ReportWrite(benchmark::State& state) {
     r.zoneText = "32";
     for (auto _ : state) {
         auto w = makeAsciiReportWriter(out);
-        w->writeHeader(planeHeader());
+        (void)w->writeHeader(planeHeader());
         for (long i = 0; i < points; ++i) {
             r.outFirst += 0.001;
-            w->writePoint(in, r);
+            (void)w->writePoint(in, r);
         }
-        w->finish();
+        (void)w->finish();
     }
     state.SetItemsProcessed(points * state.iterations());
 }
@@ -103,11 +104,11 @@ void BM_XlsxWrite(benchmark::State& state) {
     r.outSecond = 512345.678;
     r.zoneText = "32";
     for (auto _ : state) {
-        auto w = makeResultFileWriter(p.string(), DataFileType::Excel);
-        w->writeHeader(planeHeader());
+        auto w = std::move(makeResultFileWriter(p.string(), DataFileType::Excel).value());
+        (void)w->writeHeader(planeHeader());
         for (long i = 0; i < points; ++i)
-            w->writePoint(in, r);
-        w->finish();
+            (void)w->writePoint(in, r);
+        (void)w->finish();
     }
     state.SetItemsProcessed(points * state.iterations());
     fs::remove_all(p.parent_path());
@@ -141,8 +142,9 @@ void BM_XlsxRead(benchmark::State& state) {
     makeDataWorkbook(p, points, !shared);
     long read = 0;
     for (auto _ : state) {
-        Message failure;
-        auto src = openDataFile(p.string(), DataFileType::Excel, {}, failure);
+        auto opened = openDataFile(p.string(), DataFileType::Excel, {});
+        Message failure = opened ? Message{} : messageOf(opened.error());
+        auto src = opened ? std::move(opened.value()) : nullptr;
         if (!src) {
             state.SkipWithError(joinedText(failure).c_str());
             break;

@@ -170,7 +170,7 @@ void BM_AsciiReportWrite_PlaneWithHeight(benchmark::State& state) {
     h.heights = true;
     const GridPortion g = syntheticPortion(43.70, 11.10);
     h.portion = &g;
-    w->writeHeader(h);
+    (void)w->writeHeader(h);
     DataPoint in{"G123456", 4612345.678, 2523456.789, 123.0};
     PointResult r;
     r.outFirst = 4612330.123;
@@ -182,7 +182,7 @@ void BM_AsciiReportWrite_PlaneWithHeight(benchmark::State& state) {
     for (auto _ : state) {
         r.outFirst += 0.001;
         r.outSecond += 0.003;
-        w->writePoint(in, r);
+        (void)w->writePoint(in, r);
         if (++i % 100000 == 0) {
             sink.str(std::string());
         }

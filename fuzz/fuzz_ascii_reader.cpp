@@ -17,7 +17,7 @@
 #include <string>
 
 #include "dormal/io/data_source.h"
-#include "io_detail.h"
+#include "ascii_reader.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ bool sameEvent(const dormal::ReadEvent& a, const dormal::ReadEvent& b) {
         return a.point.name == b.point.name && a.point.first == b.point.first && a.point.second == b.point.second &&
                a.point.height == b.point.height;
     }
-    return a.message == b.message;
+    return a.error == b.error;
 }
 
 } // namespace

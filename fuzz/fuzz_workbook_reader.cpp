@@ -6,15 +6,15 @@
 #include <string>
 
 #include "dormal/io/data_source.h"
+#include "workbook_sources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dormal::DataReadOptions opt;
-    dormal::Message failure;
-    const auto source =
-        dormal::openXlsxSourceFromMemory(std::string(reinterpret_cast<const char*>(data), size), opt, failure);
-    if (!source) {
+    auto opened = dormal::openXlsxSourceFromMemory(std::string(reinterpret_cast<const char*>(data), size), opt);
+    if (!opened) {
         return 0;
     }
+    const auto source = std::move(opened.value());
     dormal::ReadEvent ev;
     // Deflate expands at most about 1032 to 1 and a sheet row takes some ten bytes of XML,
     // so a workbook of `size` bytes cannot hold more rows than this.

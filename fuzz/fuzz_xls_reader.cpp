@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dormal/io/data_source.h"
+#include "workbook_sources.h"
 
 namespace {
 
@@ -81,9 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
 
     dormal::DataReadOptions opt;
-    dormal::Message failure;
     {
-        const auto source = dormal::openXlsSource(path, opt, failure);
+        auto opened = dormal::openXlsSource(path, opt);
+        const auto source = opened ? std::move(opened.value()) : nullptr;
+        const dormal::Error failure = opened ? dormal::Error{} : opened.error();
         if (source) {
             dormal::ReadEvent ev;
             // A sheet has at most 65536 rows; one event a row.
@@ -96,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     __builtin_trap(); // the reader does not come to an end
                 }
             }
-        } else if (failure.lines.size() != 3) {
+        } else if (failure.code != dormal::ErrorCode::IoOpenFailure) {
             __builtin_trap();
         }
     }

@@ -20,7 +20,7 @@
 #include "dormal/io/file_checks.h"
 #include "dormal/text_it/batch_words.h"
 #include "dormal/text_it/error_words.h"
-#include "io_detail.h"
+#include "xlsx_cells.h"
 #include "tests/support/run_test_support.h"
 
 namespace dormal {

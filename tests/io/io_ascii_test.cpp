@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "dormal/io/data_source.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 std::vector<ReadEvent> readAll(const std::string& text, DataReadOptions opt = {}) {
@@ -144,9 +146,9 @@ TEST(AsciiReader, ReadingErrors) {
         const auto ev = readAll(std::string(c.line) + "\nQ 1 2 3\n", opt);
         ASSERT_EQ(ev.size(), 3u) << c.line;
         ASSERT_EQ(ev[0].kind, ReadEvent::Kind::ReadingError) << c.line;
-        EXPECT_EQ(ev[0].message.icon, MessageIcon::Information);
-        EXPECT_EQ(ev[0].message.title, "Dormal2k");
-        EXPECT_EQ(ev[0].message.lines, (std::vector<std::string>{c.first, atLine(1)})) << c.line;
+        EXPECT_EQ(messageOf(ev[0].error).icon, MessageIcon::Information);
+        EXPECT_EQ(messageOf(ev[0].error).title, "Dormal2k");
+        EXPECT_EQ(messageOf(ev[0].error).lines, (std::vector<std::string>{c.first, atLine(1)})) << c.line;
         // The next good line is read.
         EXPECT_EQ(ev[1].kind, ReadEvent::Kind::Point);
         EXPECT_EQ(ev[1].point.name, "Q");
@@ -165,7 +167,7 @@ TEST(AsciiReader, CommentsAndEmptyLinesCountInLineNumbers) {
     const auto ev = readAll(text);
     ASSERT_EQ(ev.size(), 3u);
     EXPECT_EQ(ev[0].kind, ReadEvent::Kind::ReadingError);
-    EXPECT_EQ(ev[0].message.lines[1], atLine(7));
+    EXPECT_EQ(messageOf(ev[0].error).lines[1], atLine(7));
     EXPECT_EQ(ev[1].kind, ReadEvent::Kind::Point);
     EXPECT_EQ(ev[1].point.name, "P8");
     EXPECT_EQ(ev[2].kind, ReadEvent::Kind::End);
@@ -209,7 +211,7 @@ TEST(AsciiReader, OverlongLines) {
         ASSERT_EQ(ev.size(), 4u) << size;
         EXPECT_EQ(ev[0].point.name, "A");
         EXPECT_EQ(ev[1].kind, ReadEvent::Kind::ReadingError);
-        EXPECT_EQ(ev[1].message.lines[1], atLine(2));
+        EXPECT_EQ(messageOf(ev[1].error).lines[1], atLine(2));
         EXPECT_EQ(ev[2].kind, ReadEvent::Kind::Point);
         EXPECT_EQ(ev[2].point.name, "C");
         EXPECT_EQ(ev[2].point.second, 4);
@@ -229,8 +231,8 @@ TEST(AsciiReader, BinaryJunkIsAFailure) {
     ASSERT_FALSE(ev.empty());
     const auto& last = ev.back();
     ASSERT_EQ(last.kind, ReadEvent::Kind::Failure);
-    EXPECT_EQ(last.message.lines.at(0), "ERRORE NELLA LETTURA DEL FILE DEI DATI");
-    EXPECT_EQ(last.message.lines.at(1), "dati.txt");
+    EXPECT_EQ(messageOf(last.error).lines.at(0), "ERRORE NELLA LETTURA DEL FILE DEI DATI");
+    EXPECT_EQ(messageOf(last.error).lines.at(1), "dati.txt");
     for (const auto& e : ev)
         EXPECT_NE(e.kind, ReadEvent::Kind::Point);
 }
@@ -250,7 +252,7 @@ TEST(AsciiReader, EndlessBinaryStreamStops) {
     ReadEvent ev;
     src->next(ev);
     EXPECT_EQ(ev.kind, ReadEvent::Kind::Failure);
-    EXPECT_EQ(ev.message.lines.at(1), "/dev/zero");
+    EXPECT_EQ(messageOf(ev.error).lines.at(1), "/dev/zero");
 }
 
 TEST(AsciiReader, EmptyStream) {

@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "dormal/io/data_source.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,11 +55,11 @@ protected:
 constexpr const char* kThreePoints = "P1 45.1234567 9.5\r\nP2 45.2 9.6\nP3 45.3 9.7";
 
 void expectThreePoints(const std::vector<ReadEvent>& ev, const std::string& what) {
-    ASSERT_EQ(ev.size(), 4u) << what << ": " << joinedText(ev.front().message);
+    ASSERT_EQ(ev.size(), 4u) << what << ": " << joinedText(messageOf(ev.front().error));
     const char* names[] = {"P1", "P2", "P3"};
     const double firsts[] = {45.1234567, 45.2, 45.3};
     for (std::size_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(ev[i].kind, ReadEvent::Kind::Point) << what << " " << i << ": " << joinedText(ev[i].message);
+        ASSERT_EQ(ev[i].kind, ReadEvent::Kind::Point) << what << " " << i << ": " << joinedText(messageOf(ev[i].error));
         EXPECT_EQ(ev[i].point.name, names[i]) << what;
         EXPECT_EQ(ev[i].point.first, firsts[i]) << what;
     }
@@ -77,7 +79,7 @@ TEST_F(DataOpenTest, PipeKeepsItsFirstBytes) {
     opt.allowStreams = true;
     Message failure;
     const std::string path = "/dev/fd/" + std::to_string(p[0]);
-    auto src = openDataFile(path, DataFileType::Ascii, opt, failure);
+    auto src = opened(openDataFile(path, DataFileType::Ascii, opt), failure);
     ::close(p[0]);
     ASSERT_NE(src, nullptr) << joinedText(failure);
     expectThreePoints(drain(*src), "pipe");
@@ -110,7 +112,7 @@ TEST_F(DataOpenTest, NonRegularFilesRefusedAtOnce) {
             DataReadOptions opt;
             opt.allowStreams = c.allowStreams;
             Message failure;
-            const bool opened = openDataFile(c.path.string(), c.type, opt, failure) != nullptr;
+            const bool opened = testing_io::opened(openDataFile(c.path.string(), c.type, opt), failure) != nullptr;
             return std::make_pair(opened, failure);
         });
         if (opening.wait_for(5s) != std::future_status::ready) {
@@ -144,7 +146,7 @@ TEST_F(DataOpenTest, FifoReadWhenStreamsAreAllowed) {
     opt.allowStreams = true;
     for (const bool writes : {true, false}) {
         Message failure;
-        auto src = openDataFile(fifo.string(), DataFileType::Ascii, opt, failure);
+        auto src = opened(openDataFile(fifo.string(), DataFileType::Ascii, opt), failure);
         ASSERT_NE(src, nullptr) << joinedText(failure);
         std::thread writer([&fifo, writes] {
             std::this_thread::sleep_for(100ms);
@@ -178,7 +180,7 @@ TEST_F(DataOpenTest, RegularFileReadWhole) {
         DataReadOptions opt;
         opt.allowStreams = allowStreams;
         Message failure;
-        auto src = openDataFile(file.string(), DataFileType::Ascii, opt, failure);
+        auto src = opened(openDataFile(file.string(), DataFileType::Ascii, opt), failure);
         ASSERT_NE(src, nullptr) << joinedText(failure);
         expectThreePoints(drain(*src), "regular file");
     }

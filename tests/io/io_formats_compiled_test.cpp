@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "dormal/io/formats.h"
-#include "io_detail.h"
+#include "format_reference.h"
 
 namespace dormal {
 namespace {

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "dormal/io/data_source.h"
-#include "io_detail.h"
+#include "ascii_reader.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 std::vector<ReadEvent> drain(DataSource& src) {
@@ -70,13 +72,13 @@ void expectEvents(const std::vector<ReadEvent>& got, const std::vector<Want>& wa
         const ReadEvent& g = got[i];
         const Want& w = want[i];
         if (w.kind == Want::Point) {
-            ASSERT_EQ(g.kind, ReadEvent::Kind::Point) << what << " event " << i << ": " << joinedText(g.message);
+            ASSERT_EQ(g.kind, ReadEvent::Kind::Point) << what << " event " << i << ": " << joinedText(messageOf(g.error));
             EXPECT_EQ(g.point.name, w.name) << what << " event " << i;
             EXPECT_EQ(g.point.first, w.first) << what << " event " << i;
             EXPECT_EQ(g.point.second, w.second) << what << " event " << i;
         } else {
             ASSERT_EQ(g.kind, ReadEvent::Kind::ReadingError) << what << " event " << i;
-            EXPECT_EQ(g.message.lines.at(1), atLine(w.line)) << what << " event " << i;
+            EXPECT_EQ(messageOf(g.error).lines.at(1), atLine(w.line)) << what << " event " << i;
         }
     }
     EXPECT_EQ(got.back().kind, ReadEvent::Kind::End) << what;
@@ -148,7 +150,7 @@ TEST(AsciiLineEnds, CrLfSplitAtTheFirstBlockEnd) {
     EXPECT_EQ(ev[static_cast<std::size_t>(lines)].point.name, "G");
     const ReadEvent& err = ev[static_cast<std::size_t>(lines) + 1];
     ASSERT_EQ(err.kind, ReadEvent::Kind::ReadingError);
-    EXPECT_EQ(err.message.lines[1], atLine(lines + 2));
+    EXPECT_EQ(messageOf(err.error).lines[1], atLine(lines + 2));
 }
 
 // An overlong line is judged by its head alone, whether its end was already read or not:

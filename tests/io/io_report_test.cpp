@@ -10,8 +10,10 @@
 
 #include "dormal/io/formats.h"
 #include "dormal/io/result_writer.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,10 +71,10 @@ Pt outside(std::string name, double a, double b, double h) {
 std::string report(const ResultHeader& h, const std::vector<Pt>& pts) {
     std::ostringstream out;
     auto w = makeAsciiReportWriter(out);
-    w->writeHeader(h);
+    must(w->writeHeader(h));
     for (const auto& p : pts)
-        w->writePoint(p.in, p.r);
-    w->finish();
+        must(w->writePoint(p.in, p.r));
+    must(w->finish());
     return out.str();
 }
 
@@ -350,8 +352,11 @@ TEST(AsciiReport, FailingStreamThrows) {
     out.setstate(std::ios::badbit);
     auto w = makeAsciiReportWriter(out);
     ResultHeader h;
-    w->writeHeader(h);
-    EXPECT_THROW(w->finish(), WriteError);
+    must(w->writeHeader(h));
+    const Status s = w->finish();
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(messageOf(s.error()).lines,
+              (std::vector<std::string>{"IMPOSSIBILE SCRIVERE I RISULTATI", "(uscita standard)", "Errore di scrittura"}));
 }
 
 class ResultFileTest : public ::testing::Test {
@@ -391,19 +396,19 @@ TEST_F(ResultFileTest, WrittenWholeOrNotAtAll) {
                           CoordKind::Geographic, Zone::Auto);
         const Pt p = converted("A", 45, 9, 0, 45, 9, 0);
         {
-            auto w = makeResultFileWriter(target.string(), type);
-            w->writeHeader(h);
-            w->writePoint(p.in, p.r);
+            auto w = fileWriter(target.string(), type);
+            must(w->writeHeader(h));
+            must(w->writePoint(p.in, p.r));
             EXPECT_EQ(slurp(target), "vecchio");
         } // destroyed unfinished
         EXPECT_EQ(slurp(target), "vecchio");
         EXPECT_EQ(filesInDir(), 1u);
 
-        auto w = makeResultFileWriter(target.string(), type);
-        w->writeHeader(h);
-        w->writePoint(p.in, p.r);
+        auto w = fileWriter(target.string(), type);
+        must(w->writeHeader(h));
+        must(w->writePoint(p.in, p.r));
         EXPECT_EQ(slurp(target), "vecchio");
-        w->finish();
+        must(w->finish());
         const std::string text = slurp(target);
         EXPECT_EQ(text.substr(0, 2), type == DataFileType::Ascii ? "/E" : "PK");
         EXPECT_EQ(filesInDir(), 1u);
@@ -417,18 +422,22 @@ TEST_F(ResultFileTest, UnwritablePathsAreReported) {
     const std::string folder = dir_.string();
     for (const DataFileType type : {DataFileType::Ascii, DataFileType::Excel}) {
         for (const std::string& path : {missingFolder, folder}) {
-            try {
-                auto w = makeResultFileWriter(path, type);
-                w->writeHeader({});
-                w->finish();
-                ADD_FAILURE() << "no error for " << path;
-            } catch (const WriteError& e) {
-                const std::string what = e.what();
-                EXPECT_EQ(what, "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI\n" + path + "\n" + e.cause());
-                EXPECT_EQ(e.path(), path);
-                EXPECT_FALSE(e.cause().empty());
-                EXPECT_EQ(e.cause().find('\n'), std::string::npos) << e.cause();
+            auto made = makeResultFileWriter(path, type);
+            Status s = made ? made.value()->writeHeader({}) : Status(made.error());
+            if (s) {
+                s = made.value()->finish();
             }
+            if (s) {
+                ADD_FAILURE() << "no error for " << path;
+                continue;
+            }
+            const Message m = messageOf(s.error());
+            ASSERT_EQ(m.lines.size(), 3u);
+            EXPECT_EQ(m.lines[0], "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI");
+            EXPECT_EQ(m.lines[1], path);
+            EXPECT_EQ(s.error().path, path);
+            EXPECT_FALSE(m.lines[2].empty());
+            EXPECT_EQ(m.lines[2].find('\n'), std::string::npos) << m.lines[2];
         }
     }
 }

@@ -17,8 +17,11 @@
 
 #include "dormal/io/result_writer.h"
 #include "dormal/geodesy/systems.h"
+#include "named_temporary.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,12 +75,12 @@ ResultHeader sameSystemHeader() {
 }
 
 void writeSome(ResultWriter& w) {
-    w.writeHeader(sameSystemHeader());
+    must(w.writeHeader(sameSystemHeader()));
     PointResult r;
     r.outFirst = 5000000;
     r.outSecond = 500000;
     r.zoneText = "32";
-    w.writePoint(DataPoint{"A", 45, 9, 0}, r);
+    must(w.writePoint(DataPoint{"A", 45, 9, 0}, r));
 }
 
 // Fault guarded: "." + name + ".tmp-XXXXXXXX" passed the 255-byte limit of a file name,
@@ -96,9 +99,9 @@ TEST_P(TempFileMode, ResultNamesUpToTheLimit) {
                     std::ofstream(path) << "old\n";
                 }
                 {
-                    auto w = makeResultFileWriter(path, type);
+                    auto w = fileWriter(path, type);
                     writeSome(*w);
-                    w->finish();
+                    must(w->finish());
                 }
                 EXPECT_EQ(f.names(), std::set<std::string>{name});
                 EXPECT_NE(readAll(path), "old\n");
@@ -115,7 +118,7 @@ TEST_P(TempFileMode, UnfinishedWriterLeavesNothing) {
         const std::string old = f.file("old.res");
         std::ofstream(old) << "old\n";
         {
-            auto w = makeResultFileWriter(old, type);
+            auto w = fileWriter(old, type);
             writeSome(*w);
             std::set<std::string> during = f.names();
             during.erase("old.res");
@@ -144,7 +147,7 @@ TEST_P(TempFileMode, CatchableSignalsRemoveTheTemporaryFile) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::signal(sig, SIG_DFL);
-            auto w = makeResultFileWriter(old, DataFileType::Ascii);
+            auto w = fileWriter(old, DataFileType::Ascii);
             writeSome(*w);
             ::raise(sig);
             ::_exit(0); // not reached when the signal ends the process
@@ -193,16 +196,14 @@ TEST(WorkbookFailure, ToldInItalianAndNothingOnTheTerminal) {
     std::string what;
     {
         const StderrToFile redirect(captured);
-        auto w = makeResultFileWriter((dir / "r.xlsx").string(), DataFileType::Excel);
+        auto w = fileWriter((dir / "r.xlsx").string(), DataFileType::Excel);
         writeSome(*w);
         std::error_code ec;
         if (!fs::remove(dir, ec)) {
             GTEST_SKIP() << "the folder could not be removed while written (named temporary file)";
         }
-        try {
-            w->finish();
-        } catch (const WriteError& e) {
-            what = e.what();
+        if (const Status s = w->finish(); !s) {
+            what = joinedText(messageOf(s.error()));
         }
     }
     EXPECT_NE(what.find("IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI"), std::string::npos) << what;

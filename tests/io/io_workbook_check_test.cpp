@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include "io_detail.h"
+#include "workbook_check.h"
 #include "dormal/io/result_writer.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,13 +43,13 @@ protected:
     std::string written(long points) {
         const std::string p = (dir_ / "w.xlsx").string();
         {
-            auto w = makeResultFileWriter(p, DataFileType::Excel);
+            auto w = fileWriter(p, DataFileType::Excel);
             ResultHeader h;
             h.sel.inputSystem = RefSystem::Etrf89;
             h.sel.outputSystem = RefSystem::Etrf89;
             h.sel.outputKind = CoordKind::Plane;
             h.sel.outputZone = Zone::Auto;
-            w->writeHeader(h);
+            must(w->writeHeader(h));
             for (long i = 0; i < points; ++i) {
                 PointResult r;
                 r.status = i % 3 == 1 ? PointStatus::OutsideGrid : PointStatus::Converted;
@@ -56,9 +58,9 @@ protected:
                 r.zoneText = "32";
                 DataPoint in{std::to_string(i), 45.0 + 1e-5 * static_cast<double>(i), 9.5, 0};
                 in.name.insert(0, 1, 'P');
-                w->writePoint(in, r);
+                must(w->writePoint(in, r));
             }
-            w->finish();
+            must(w->finish());
         }
         return bytes(p);
     }

@@ -13,10 +13,13 @@
 #include <zip.h>
 
 #include "dormal/io/data_source.h"
-#include "io_detail.h"
+#include "workbook_sources.h"
+#include "xlsx_cells.h"
 #include "dormal/io/result_writer.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,18 +63,18 @@ Expect end() {
 }
 
 void expectEvents(const std::vector<ReadEvent>& got, const std::vector<Expect>& want, const std::string& what) {
-    ASSERT_EQ(got.size(), want.size()) << what << (got.empty() ? "" : " last: " + joinedText(got.back().message));
+    ASSERT_EQ(got.size(), want.size()) << what << (got.empty() ? "" : " last: " + joinedText(messageOf(got.back().error)));
     for (std::size_t i = 0; i < want.size(); ++i) {
         const auto& g = got[i];
         const auto& w = want[i];
-        ASSERT_EQ(g.kind, w.kind) << what << " event " << i << " " << joinedText(g.message);
+        ASSERT_EQ(g.kind, w.kind) << what << " event " << i << " " << joinedText(messageOf(g.error));
         if (w.kind == ReadEvent::Kind::Point) {
             EXPECT_EQ(g.point.name, w.name) << what << " event " << i;
             EXPECT_EQ(g.point.first, w.first) << what << " event " << i;
             EXPECT_EQ(g.point.second, w.second) << what << " event " << i;
             EXPECT_EQ(g.point.height, w.height) << what << " event " << i;
         } else if (w.kind == ReadEvent::Kind::ReadingError) {
-            EXPECT_EQ(g.message.lines, (std::vector<std::string>{w.error, "ALLA RIGA:     " + std::to_string(w.row) +
+            EXPECT_EQ(messageOf(g.error).lines, (std::vector<std::string>{w.error, "ALLA RIGA:     " + std::to_string(w.row) +
                                                                               "    DEL FILE DI INPUT"}))
                 << what;
         }
@@ -144,12 +147,12 @@ TEST_F(WorkbookTest, FixturesReadAlike) {
     };
     for (const char* file : {"punti.xlsx", "punti.xls"}) {
         Message failure;
-        auto src = openDataFile((kFixtures / file).string(), DataFileType::Excel, {}, failure);
+        auto src = opened(openDataFile((kFixtures / file).string(), DataFileType::Excel, {}), failure);
         ASSERT_NE(src, nullptr) << file << ": " << joinedText(failure);
         expectEvents(readAll(*src), want, file);
     }
     Message failure;
-    auto mem = openXlsxSourceFromMemory(slurp(kFixtures / "punti.xlsx"), {}, failure);
+    auto mem = opened(openXlsxSourceFromMemory(slurp(kFixtures / "punti.xlsx"), {}), failure);
     ASSERT_NE(mem, nullptr) << joinedText(failure);
     expectEvents(readAll(*mem), want, "memory");
 }
@@ -190,7 +193,7 @@ TEST_F(WorkbookTest, CellKindsAndEndOfData) {
         DataReadOptions opt;
         opt.inputKind = CoordKind::Plane;
         Message failure;
-        auto src = openDataFile(p.string(), DataFileType::Excel, opt, failure);
+        auto src = opened(openDataFile(p.string(), DataFileType::Excel, opt), failure);
         ASSERT_NE(src, nullptr) << joinedText(failure);
         expectEvents(readAll(*src),
                      {point("N1", 5000000.5, 1500000.25, 0), readingError("ERRORE NELLA LETTURA NELLA COOR. EST", 3),
@@ -215,7 +218,7 @@ TEST_F(WorkbookTest, EmptyA2EndsAtOnceAndRowsWithoutReferences) {
     for (const auto& [bytes, want] : std::vector<std::pair<std::string, std::vector<Expect>>>{
              {a, {end()}}, {b, {point("P7", 45, 9.5, 12.5), end()}}}) {
         Message failure;
-        auto src = openXlsxSourceFromMemory(bytes, {}, failure);
+        auto src = opened(openXlsxSourceFromMemory(bytes, {}), failure);
         ASSERT_NE(src, nullptr) << joinedText(failure);
         expectEvents(readAll(*src), want, "sheet");
     }
@@ -242,8 +245,8 @@ TEST_F(WorkbookTest, ResultWorkbookReadBack) {
     h.portion = &portion;
     const fs::path p = dir_ / "ris.xlsx";
     {
-        auto w = makeResultFileWriter(p.string(), DataFileType::Excel);
-        w->writeHeader(h);
+        auto w = fileWriter(p.string(), DataFileType::Excel);
+        must(w->writeHeader(h));
         DataPoint in{"P1", 5000000.25, 1500000.5, 120.125};
         PointResult r;
         r.outFirst = 5000012.345;
@@ -251,11 +254,11 @@ TEST_F(WorkbookTest, ResultWorkbookReadBack) {
         r.hasHeight = true;
         r.outHeight = 167.75;
         r.zoneText = "32";
-        w->writePoint(in, r);
+        must(w->writePoint(in, r));
         PointResult out;
         out.status = PointStatus::OutsideGrid;
-        w->writePoint(DataPoint{"Fuori", 1, 2, 3}, out);
-        w->finish();
+        must(w->writePoint(DataPoint{"Fuori", 1, 2, 3}, out));
+        must(w->finish());
     }
     struct Cell {
         long row;
@@ -356,12 +359,12 @@ TEST_F(WorkbookTest, ResultWorkbookWithoutHeights) {
     h.sel.outputKind = CoordKind::Plane;
     h.sel.outputZone = Zone::OvestOr32;
     const fs::path p = dir_ / "ris.xlsx";
-    auto w = makeResultFileWriter(p.string(), DataFileType::Excel);
-    w->writeHeader(h);
+    auto w = fileWriter(p.string(), DataFileType::Excel);
+    must(w->writeHeader(h));
     PointResult r;
     r.zoneMismatch = true;
-    w->writePoint(DataPoint{"Citt\xE0\x01", 45.5, 9.25, 0}, r);
-    w->finish();
+    must(w->writePoint(DataPoint{"Citt\xE0\x01", 45.5, 9.25, 0}, r));
+    must(w->finish());
     std::vector<detail::SheetCell> cells;
     std::string cause;
     ASSERT_TRUE(detail::readXlsxCells(p.string(), 12, cells, cause)) << cause;
@@ -462,13 +465,13 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefused) {
     };
     for (const auto& c : cases) {
         Message failure;
-        auto src = openXlsxSourceFromMemory(c.bytes, {}, failure);
+        auto src = opened(openXlsxSourceFromMemory(c.bytes, {}), failure);
         Message m;
         if (src) {
             EXPECT_FALSE(c.atOpen) << c.what;
             const auto ev = readAll(*src);
             ASSERT_EQ(ev.back().kind, ReadEvent::Kind::Failure) << c.what;
-            m = ev.back().message;
+            m = messageOf(ev.back().error);
             EXPECT_EQ(m.lines.at(0), "ERRORE NELLA LETTURA DEL FILE DEI DATI") << c.what;
         } else {
             EXPECT_TRUE(c.atOpen) << c.what << ": " << joinedText(failure);
@@ -501,7 +504,7 @@ TEST_F(WorkbookTest, OpenDataFileFailures) {
     };
     for (const auto& c : cases) {
         Message failure;
-        auto src = openDataFile(c.path.string(), c.type, {}, failure);
+        auto src = opened(openDataFile(c.path.string(), c.type, {}), failure);
         EXPECT_EQ(src, nullptr) << c.path;
         ASSERT_EQ(failure.lines.size(), 3u) << c.path;
         EXPECT_EQ(failure.lines[0], "IMPOSSIBILE APRIRE IL FILE DEI DATI");
@@ -510,11 +513,11 @@ TEST_F(WorkbookTest, OpenDataFileFailures) {
     }
     // Binary junk opened as an ASCII data file is refused while reading.
     Message failure;
-    auto src = openDataFile((kFixtures / "punti.xls").string(), DataFileType::Ascii, {}, failure);
+    auto src = opened(openDataFile((kFixtures / "punti.xls").string(), DataFileType::Ascii, {}), failure);
     ASSERT_NE(src, nullptr);
     const auto ev = readAll(*src);
     EXPECT_EQ(ev.back().kind, ReadEvent::Kind::Failure);
-    EXPECT_EQ(ev.back().message.lines.at(1), (kFixtures / "punti.xls").string());
+    EXPECT_EQ(messageOf(ev.back().error).lines.at(1), (kFixtures / "punti.xls").string());
 }
 
 } // namespace

@@ -19,10 +19,13 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
-#include "io_detail.h"
+#include "workbook_check.h"
+#include "xlsx_cells.h"
 #include "dormal/io/result_writer.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 // The C locale on this thread while it lives (the suite also runs under it_IT, where printf
@@ -196,11 +199,11 @@ TEST_F(WorkbookWriter, SameSheetAsTheWorkbookLibrary) {
             const auto pts = randomPoints(rng, n);
             const std::string ours = (dir_ / "ours.xlsx").string();
             {
-                auto w = makeResultFileWriter(ours, DataFileType::Excel);
-                w->writeHeader(h);
+                auto w = fileWriter(ours, DataFileType::Excel);
+                must(w->writeHeader(h));
                 for (const auto& [in, r] : pts)
-                    w->writePoint(in, r);
-                w->finish();
+                    must(w->writePoint(in, r));
+                must(w->finish());
             }
             long lastRow = 0;
             std::string cause;
@@ -258,8 +261,8 @@ TEST_F(WorkbookWriter, ReadByOpenpyxl) {
     h.sel.outputZone = Zone::Auto;
     const std::string book = (dir_ / "r.xlsx").string();
     {
-        auto w = makeResultFileWriter(book, DataFileType::Excel);
-        w->writeHeader(h);
+        auto w = fileWriter(book, DataFileType::Excel);
+        must(w->writeHeader(h));
         for (int i = 0; i < 20000; ++i) {
             PointResult r;
             r.outFirst = 4600000.0 + i * 0.001;
@@ -269,9 +272,9 @@ TEST_F(WorkbookWriter, ReadByOpenpyxl) {
             in.name = i == 7 ? std::string("a & <b>") : "P" + std::to_string(i);
             in.first = 1.0 / (i + 1);
             in.second = 2;
-            w->writePoint(in, r);
+            must(w->writePoint(in, r));
         }
-        w->finish();
+        must(w->finish());
     }
     const std::string script = (dir_ / "read.py").string();
     std::ofstream(script) << "import sys, openpyxl\n"

@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "dormal/io/data_source.h"
+#include "workbook_sources.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,14 +86,14 @@ TEST_F(XlsTest, CrashingWorkbookGivesTheMessage) {
     const std::string path = file("crash.xls");
     for (const bool byContent : {false, true}) {
         Message failure;
-        auto src = byContent ? openDataFile(path, DataFileType::Excel, {}, failure) : openXlsSource(path, {}, failure);
+        auto src = byContent ? opened(openDataFile(path, DataFileType::Excel, {}), failure) : opened(openXlsSource(path, {}), failure);
         EXPECT_EQ(src, nullptr);
         EXPECT_EQ(failure.lines, (std::vector<std::string>{"IMPOSSIBILE APRIRE IL FILE DEI DATI", path, kDamaged}));
         EXPECT_EQ(failure.icon, MessageIcon::Warning);
     }
     // The same workbook undamaged: the two rows under the heading row.
     Message failure;
-    auto src = openXlsSource(file("base.xls"), {}, failure);
+    auto src = opened(openXlsSource(file("base.xls"), {}), failure);
     ASSERT_NE(src, nullptr) << joinedText(failure);
     const auto ev = readAll(*src);
     ASSERT_EQ(ev.size(), 3u);
@@ -147,7 +150,7 @@ TEST_F(XlsTest, CellRules) {
     Message failure;
     DataReadOptions opt;
     opt.inputKind = CoordKind::Plane;
-    auto src = openXlsSource(file("cells.xls"), opt, failure);
+    auto src = opened(openXlsSource(file("cells.xls"), opt), failure);
     ASSERT_NE(src, nullptr) << joinedText(failure);
     const auto got = readAll(*src);
     ASSERT_EQ(got.size(), want.size() + 1);
@@ -156,15 +159,15 @@ TEST_F(XlsTest, CellRules) {
         const ReadEvent& g = got[i];
         SCOPED_TRACE("row " + std::to_string(w.row));
         if (w.name != nullptr) {
-            ASSERT_EQ(g.kind, ReadEvent::Kind::Point) << joinedText(g.message);
+            ASSERT_EQ(g.kind, ReadEvent::Kind::Point) << joinedText(messageOf(g.error));
             EXPECT_EQ(g.point.name, w.name);
             EXPECT_EQ(g.point.first, w.first);
             EXPECT_EQ(g.point.second, w.second);
             EXPECT_EQ(g.point.height, w.height);
         } else {
             ASSERT_EQ(g.kind, ReadEvent::Kind::ReadingError);
-            EXPECT_EQ(g.message.lines, (std::vector<std::string>{w.error, rowLine(w.row)}));
-            EXPECT_EQ(g.message.icon, MessageIcon::Information);
+            EXPECT_EQ(messageOf(g.error).lines, (std::vector<std::string>{w.error, rowLine(w.row)}));
+            EXPECT_EQ(messageOf(g.error).icon, MessageIcon::Information);
         }
     }
     EXPECT_EQ(got.back().kind, ReadEvent::Kind::End); // row 22 has an empty A cell
@@ -177,7 +180,7 @@ TEST_F(XlsTest, AbandonedReaderLeavesNoProcess) {
     const std::size_t fds = openFdCount();
     for (int i = 0; i < 20; ++i) {
         Message failure;
-        auto src = openXlsSource(file("cells.xls"), {}, failure);
+        auto src = opened(openXlsSource(file("cells.xls"), {}), failure);
         ASSERT_NE(src, nullptr);
         ReadEvent ev;
         for (int k = 0; k < i % 5; ++k)

@@ -13,8 +13,10 @@
 #include <zip.h>
 
 #include "dormal/io/data_source.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,28 +92,28 @@ protected:
 
     static void expectRead(const fs::path& file, const std::vector<Want>& want, const std::string& what) {
         Message failure;
-        auto src = openDataFile(file.string(), DataFileType::Excel, {}, failure);
+        auto src = opened(openDataFile(file.string(), DataFileType::Excel, {}), failure);
         ASSERT_NE(src, nullptr) << what << ": " << joinedText(failure);
         ReadEvent ev;
         for (std::size_t i = 0; i < want.size(); ++i) {
             src->next(ev);
             const Want& w = want[i];
             if (w.error == nullptr) {
-                ASSERT_EQ(ev.kind, ReadEvent::Kind::Point) << what << " event " << i << ": " << joinedText(ev.message);
+                ASSERT_EQ(ev.kind, ReadEvent::Kind::Point) << what << " event " << i << ": " << joinedText(messageOf(ev.error));
                 EXPECT_EQ(ev.point.name, w.name) << what;
                 EXPECT_EQ(ev.point.first, w.first) << what;
                 EXPECT_EQ(ev.point.second, w.second) << what;
                 EXPECT_EQ(ev.point.height, w.height) << what;
             } else {
                 ASSERT_EQ(ev.kind, ReadEvent::Kind::ReadingError) << what << " event " << i;
-                EXPECT_EQ(ev.message.lines,
+                EXPECT_EQ(messageOf(ev.error).lines,
                           (std::vector<std::string>{w.error, "ALLA RIGA:     " + std::to_string(w.row) +
                                                                  "    DEL FILE DI INPUT"}))
                     << what;
             }
         }
         src->next(ev);
-        EXPECT_EQ(ev.kind, ReadEvent::Kind::End) << what << ": " << joinedText(ev.message);
+        EXPECT_EQ(ev.kind, ReadEvent::Kind::End) << what << ": " << joinedText(messageOf(ev.error));
     }
 
     fs::path dir_;

@@ -20,8 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "dormal/io/data_source.h"
+#include "workbook_sources.h"
+#include "io_test_adapters.h"
 
 namespace dormal {
+using namespace testing_io;
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,7 +91,7 @@ struct Outcome {
 Outcome readDamaged(const std::string& path) {
     Outcome o;
     Message failure;
-    auto src = openXlsSource(path, {}, failure);
+    auto src = opened(openXlsSource(path, {}), failure);
     if (!src) {
         o.refused = true;
         if (failure.lines.size() != 3 || failure.lines[0] != "IMPOSSIBILE APRIRE IL FILE DEI DATI" ||
@@ -105,9 +108,9 @@ Outcome readDamaged(const std::string& path) {
             if (e.point.name.empty())
                 o.problem = "a point without a name";
         } else if (e.kind == ReadEvent::Kind::ReadingError) {
-            const long row = e.message.lines.size() == 2 ? std::atol(e.message.lines[1].c_str() + 10) : 0;
+            const long row = messageOf(e.error).lines.size() == 2 ? std::atol(messageOf(e.error).lines[1].c_str() + 10) : 0;
             if (row <= lastRow) // rows in order, none twice
-                o.problem = "reading error out of order: " + joinedText(e.message);
+                o.problem = "reading error out of order: " + joinedText(messageOf(e.error));
             lastRow = row;
         }
     }
@@ -117,9 +120,9 @@ Outcome readDamaged(const std::string& path) {
         o.problem = "the reader did not end";
     } else {
         o.helperFailed = true;
-        if (ev.back().message.lines !=
+        if (messageOf(ev.back().error).lines !=
             std::vector<std::string>{"ERRORE NELLA LETTURA DEL FILE DEI DATI", path, kDamaged})
-            o.problem = "reading failure: " + joinedText(ev.back().message);
+            o.problem = "reading failure: " + joinedText(messageOf(ev.back().error));
     }
     return o;
 }

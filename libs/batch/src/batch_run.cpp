@@ -15,18 +15,17 @@
 #include <vector>
 
 #include "dormal/io/file_checks.h"
+#include "dormal/text_it/error_words.h"
 
 namespace dormal {
 
 namespace {
 
-// What stopped a run: an Error, or a failure its reader gave in words.
+// What stopped a run.
 struct Stop {
     Stop() = default;
     Stop(Error e) : error(std::move(e)) {}
-    Stop(Message m) : worded(std::move(m)) {}
     Error error;
-    std::optional<Message> worded;
 };
 
 Error errorOf(ErrorCode code, std::string path = {}) {
@@ -35,6 +34,17 @@ Error errorOf(ErrorCode code, std::string path = {}) {
     e.path = std::move(path);
     return e;
 }
+
+// A writer's failure, carried out of the passes to the run's outcome.
+struct WriteFailed {
+    Error error;
+};
+void throwIfFailed(Status s) {
+    if (!s) {
+        throw WriteFailed{s.error()};
+    }
+}
+
 
 // Whether the portion, or any portion of the working set, holds global-model geoid heights.
 bool anyGlobalGeoid(const ConversionContext& ctx) {
@@ -71,13 +81,13 @@ ReadState readPoints(DataSource& src, ReadEvent& ev, std::vector<DataPoint>& pts
         case ReadEvent::Kind::ReadingError:
             ++readingErrors;
             if (cb.onReadingError) {
-                cb.onReadingError(ev.message);
+                cb.onReadingError(messageOf(ev.error));
             }
             break;
         case ReadEvent::Kind::End:
             return ReadState::End;
         case ReadEvent::Kind::Failure:
-            failure = Stop(ev.message);
+            failure = Stop(ev.error);
             return ReadState::Failure;
         }
     }
@@ -144,7 +154,7 @@ bool countBlock(const Block& b, BatchOutcome& out, Error& failure) {
 void writeBlock(ResultWriter& w, const Block& b, long& written, long total,
                 const std::function<void(long, long)>* progress) {
     for (std::size_t i = 0; i < b.n; ++i) {
-        w.writePoint(b.pts[i], b.res[i]);
+        throwIfFailed(w.writePoint(b.pts[i], b.res[i]));
         ++written;
         if (progress != nullptr) {
             (*progress)(written, total);
@@ -389,7 +399,6 @@ BatchOutcome failed(Stop stop, BatchStatus s = BatchStatus::Failed) {
     BatchOutcome o;
     o.status = s;
     o.error = std::move(stop.error);
-    o.worded = std::move(stop.worded);
     return o;
 }
 
@@ -409,10 +418,8 @@ BatchOutcome stoppedWith(const BatchOutcome& counts, Stop stop) {
 BatchOutcome stoppedByException(const BatchOutcome& out) {
     try {
         throw;
-    } catch (const WriteError& e) {
-        Error error = errorOf(ErrorCode::BatchResultWriteFailed, e.path());
-        error.detail = e.cause();
-        return stoppedWith(out, std::move(error));
+    } catch (const WriteFailed& e) {
+        return stoppedWith(out, e.error);
     } catch (const std::bad_alloc&) {
         return stoppedWith(out, errorOf(ErrorCode::BatchOutOfMemory));
     } catch (const std::exception& e) {
@@ -431,11 +438,19 @@ bool startWriter(const BatchRequest& req, std::unique_ptr<ResultWriter>& writer)
     header.portion = sameSystem ? nullptr : req.ctx.portion;
     header.decimalSeparator = req.decimalSeparator;
     header.portionCount = sameSystem || req.ctx.set == nullptr ? 1 : req.ctx.set->size();
-    writer = req.resultPath == "-" ? makeAsciiReportWriter(std::cout) : makeResultFileWriter(req.resultPath, req.type);
+    if (req.resultPath == "-") {
+        writer = makeAsciiReportWriter(std::cout);
+    } else {
+        auto made = makeResultFileWriter(req.resultPath, req.type);
+        if (!made) {
+            throw WriteFailed{made.error()};
+        }
+        writer = std::move(made.value());
+    }
     if (!writer) {
         return false;
     }
-    writer->writeHeader(header);
+    throwIfFailed(writer->writeHeader(header));
     return true;
 }
 
@@ -446,7 +461,7 @@ BatchOutcome finishRun(const BatchRequest& req, BatchOutcome out, std::unique_pt
         o.status = BatchStatus::Refused;
         return o;
     }
-    writer->finish();
+    throwIfFailed(writer->finish());
     out.status = BatchStatus::Completed;
     setSummaryFacts(req, out);
     return out;
@@ -647,11 +662,11 @@ BatchOutcome runBatch(const BatchRequest& req, const BatchCallbacks& cb) {
     if (req.dataPath == "-") {
         src = makeAsciiSource(std::cin, opt);
     } else {
-        Message openFailure;
-        src = openDataFile(req.dataPath, req.type, opt, openFailure);
-        if (!src) {
-            return failed(Stop(std::move(openFailure)));
+        auto opened = openDataFile(req.dataPath, req.type, opt);
+        if (!opened) {
+            return failed(Stop(opened.error()));
         }
+        src = std::move(opened.value());
     }
     if (!src) {
         return failed(errorOf(ErrorCode::BatchReaderUnavailable));

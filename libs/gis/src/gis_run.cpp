@@ -29,7 +29,7 @@
 
 #include "dormal/convert/epsg.h"
 #include "gis_csv.h"
-#include "io_detail.h"
+#include "read_events.h"
 #include "dormal/io/file_checks.h"
 #include "dormal/io/result_writer.h"
 #include "dormal/io/scratch_folder.h"
@@ -148,10 +148,18 @@ private:
     GdalFailures* writing_ = nullptr;
 };
 
+// A layer that cannot be opened or read, for the run's own cause: the io library's words.
+Message openFailureMessage(const std::string& path, const std::string& cause) {
+    return messageOf(detail::openFailure(path, cause));
+}
+Message readFailureMessage(const std::string& path, const std::string& cause) {
+    return messageOf(detail::readFailure(path, IoCause::Described, 0, cause));
+}
+
 // A data file GDAL read only in part: the reading-failure message, what went wrong, and
 // GDAL's own words as the last line.
 Message damagedInputMessage(const std::string& path, const std::string& what, const std::string& gdalText) {
-    Message m = detail::readFailureMessage(path, what);
+    Message m = readFailureMessage(path, what);
     if (!gdalText.empty()) {
         m.lines.push_back("MESSAGGIO DI GDAL: " + gdalText);
     }
@@ -621,13 +629,20 @@ int resolveColumn(OGRFeatureDefn& defn, const std::string& word) {
 }
 
 // A reading error for a feature: the row of a text file, or the feature number of a layer.
-Message readingError(detail::FieldSlot slot, CoordKind kind, long number, bool text) {
+// With `notAllowed`, the value that cannot be a point on the Earth.
+Message readingError(detail::FieldSlot slot, CoordKind kind, long number, bool text,
+                     const double* notAllowed = nullptr) {
     ReadEvent ev;
     detail::setReadingError(ev, slot, kind, number);
-    if (!text) {
-        ev.message.lines[1] = "ALL'ELEMENTO:     " + std::to_string(number) + "    DEL FILE DI INPUT";
+    if (notAllowed != nullptr) {
+        ev.error.code = ErrorCode::IoValueNotAllowed;
+        ev.error.detail = detail::valueText(*notAllowed);
     }
-    return ev.message;
+    Message m = messageOf(ev.error);
+    if (!text) {
+        m.lines[1] = "ALL'ELEMENTO:     " + std::to_string(number) + "    DEL FILE DI INPUT";
+    }
+    return m;
 }
 
 // Asks the system to write every file of a folder, and the folder itself, to the disk; the
@@ -812,7 +827,7 @@ std::optional<Message> GisRun::openInput() {
     struct stat st {};
     if (req_.dataPath.find(':') == std::string::npos && ::stat(req_.dataPath.c_str(), &st) == 0 &&
         !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        return detail::openFailureMessage(req_.dataPath, notRegularCause(st.st_mode, "un livello gis"));
+        return openFailureMessage(req_.dataPath, notRegularCause(st.st_mode, "un livello gis"));
     }
     CPLErrorReset();
     gdal_.clear();
@@ -824,7 +839,7 @@ std::optional<Message> GisRun::openInput() {
             ::stat(req_.dataPath.c_str(), &st) != 0) {
             cause = systemErrorText(errno);
         }
-        Message m = detail::openFailureMessage(req_.dataPath, cause);
+        Message m = openFailureMessage(req_.dataPath, cause);
         if (gdal_.any()) {
             m.lines.push_back("MESSAGGIO DI GDAL: " + gdal_.text());
         }
@@ -878,7 +893,7 @@ OGRFeature* GisRun::nextFeature(long number) {
     gdal_.clear();
     std::unique_ptr<OGRFeature> f(inLayer_->GetNextFeature());
     if (textLayer_ && textLayer_->failure()) {
-        readFailure_ = detail::readFailureMessage(req_.dataPath, *textLayer_->failure());
+        readFailure_ = readFailureMessage(req_.dataPath, *textLayer_->failure());
         return nullptr;
     }
     if (gdal_.any()) {
@@ -959,7 +974,7 @@ std::optional<Message> GisRun::checkLayerReference() {
         }
     }
     gdal_.clear();
-    Message m = detail::openFailureMessage(req_.dataPath, "IL LIVELLO E' NEL SISTEMA " + layerWords);
+    Message m = openFailureMessage(req_.dataPath, "IL LIVELLO E' NEL SISTEMA " + layerWords);
     if (!crsFromEpsg(code.value_or(0))) {
         m.lines.push_back("CHE NON E' TRA I SISTEMI DEL PROGRAMMA,");
     }
@@ -980,7 +995,7 @@ std::optional<Message> GisRun::openText() {
     std::string cause;
     textLayer_ = DelimitedTextLayer::open(req_.dataPath, req_.gisDelimiter, req_.gisColumns, !textOut_, cause);
     if (!textLayer_) {
-        return detail::openFailureMessage(req_.dataPath, cause);
+        return openFailureMessage(req_.dataPath, cause);
     }
     inLayer_ = textLayer_.get();
     delimiter_ = textLayer_->delimiter();
@@ -995,12 +1010,12 @@ std::optional<Message> GisRun::resolveTextColumns(const std::vector<std::string>
     int* slots[] = {&columns_.name, &columns_.north, &columns_.east, &columns_.height};
     const std::size_t wanted = req_.ctx.heights ? 4 : 3;
     if (words.size() < wanted) {
-        return detail::openFailureMessage(req_.dataPath, "MANCA LA COLONNA DELLA QUOTA (--columns NOME,N,E,H)");
+        return openFailureMessage(req_.dataPath, "MANCA LA COLONNA DELLA QUOTA (--columns NOME,N,E,H)");
     }
     for (std::size_t i = 0; i < wanted; ++i) {
         *slots[i] = resolveColumn(defn, words[i]);
         if (*slots[i] < 0) {
-            return detail::openFailureMessage(req_.dataPath, "COLONNA NON TROVATA: " + words[i]);
+            return openFailureMessage(req_.dataPath, "COLONNA NON TROVATA: " + words[i]);
         }
     }
     return std::nullopt;
@@ -1039,7 +1054,7 @@ std::optional<Message> GisRun::chooseLayers() {
     for (const std::string& wanted : req_.gisLayers) {
         const auto it = std::find_if(all.begin(), all.end(), [&](const auto& l) { return l.first == wanted; });
         if (it == all.end()) {
-            return detail::openFailureMessage(req_.dataPath, "LIVELLO NON TROVATO: " + wanted +
+            return openFailureMessage(req_.dataPath, "LIVELLO NON TROVATO: " + wanted +
                                                                  " (LIVELLI DEL FILE: " + names(all) + ")");
         }
         if (std::none_of(chosen.begin(), chosen.end(), [&](const auto& l) { return l.first == wanted; })) {
@@ -1419,8 +1434,8 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
             const detail::FieldSlot slot = tally.fault == ValueFault::First    ? detail::FieldSlot::First
                                            : tally.fault == ValueFault::Second ? detail::FieldSlot::Second
                                                                                : detail::FieldSlot::Height;
-            Message m = readingError(slot, kind, text_ ? static_cast<long>(in.GetFID()) : number, text_);
-            m.lines.push_back(detail::valueNotAllowedLine(tally.faultValue));
+            Message m =
+                readingError(slot, kind, text_ ? static_cast<long>(in.GetFID()) : number, text_, &tally.faultValue);
             cb_.onReadingError(m);
         }
     }

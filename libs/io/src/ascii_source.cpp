@@ -6,7 +6,8 @@
 
 #include "dormal/io/data_source.h"
 #include "dormal/io/formats.h"
-#include "io_detail.h"
+#include "ascii_reader.h"
+#include "read_events.h"
 #include "dormal/grid/text_encoding.h"
 
 namespace dormal {
@@ -85,7 +86,7 @@ public:
             if (!nextLine(line, len, overlong)) {
                 done_ = true;
                 if (failed_)
-                    detail::setFailure(ev, name_, "Errore di lettura (ingresso/uscita)");
+                    detail::setFailure(ev, detail::readFailure(name_, IoCause::ReadIo));
                 else
                     ev.kind = ReadEvent::Kind::End;
                 return;
@@ -110,9 +111,9 @@ private:
         if (bytes.special && std::memchr(p, '\0', len)) {
             // Text files hold no NUL bytes: this is a binary file (or UTF-16 text).
             done_ = true;
-            detail::setFailure(ev, name_,
-                               "Il file non è un file di testo (contiene caratteri binari alla riga " +
-                                   std::to_string(lineNumber_) + "; un testo UTF-16 va salvato come ANSI o UTF-8)");
+            Error e = detail::readFailure(name_, IoCause::NotText);
+            e.line = lineNumber_;
+            detail::setFailure(ev, std::move(e));
             return true;
         }
         char* e = p + len;
@@ -320,7 +321,7 @@ detail::ByteReader streamReader(std::istream& in) {
 } // namespace
 
 std::unique_ptr<DataSource> makeAsciiSource(std::istream& in, const DataReadOptions& opt) {
-    return std::make_unique<AsciiSource>(streamReader(in), opt, detail::kStandardInputName);
+    return std::make_unique<AsciiSource>(streamReader(in), opt, std::string());
 }
 
 std::unique_ptr<DataSource> makeAsciiSource(std::istream& in, const DataReadOptions& opt, std::string name) {

@@ -1,5 +1,5 @@
 #include "dormal/io/formats.h"
-#include "io_detail.h"
+#include "format_reference.h"
 
 #include <algorithm>
 #include <cfloat>

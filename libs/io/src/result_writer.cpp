@@ -28,10 +28,13 @@
 
 #include "early_sync.h"
 #include "dormal/io/formats.h"
-#include "io_detail.h"
+#include "named_temporary.h"
+#include "workbook_check.h"
+#include "workbook_limits.h"
+#include "xlsx_cells.h"
+#include "zip_text.h"
 #include "dormal/text_it/selection_words.h"
 #include "signal_cleanup.h"
-#include "dormal/text_it/system_error.h"
 #include "workbook_package.h"
 #include "dormal/grid/text_encoding.h"
 
@@ -39,23 +42,70 @@ namespace dormal {
 
 namespace {
 
-constexpr const char* kCannotWrite = "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI";
-constexpr const char* kCannotWriteStream = "IMPOSSIBILE SCRIVERE I RISULTATI";
-constexpr const char* kStandardOutput = "(uscita standard)";
+// A result that could not be written, thrown inside the library only: the writers' public
+// methods give it as their Status (CheckedWriter).
+struct WriteFailure {
+    Error error;
+};
 
-std::string writeErrorText(const std::string& path, const std::string& cause) {
-    return path.empty() ? std::string(kCannotWriteStream) + "\n" + kStandardOutput + "\n" + cause
-                        : std::string(kCannotWrite) + "\n" + path + "\n" + cause;
+[[noreturn]] void throwWrite(const std::string& path, IoCause cause, int sysErrno = 0, std::string detail = {}) {
+    Error e;
+    e.code = ErrorCode::IoWriteFailure;
+    e.path = path;
+    e.sysErrno = sysErrno;
+    e.field = static_cast<int>(cause);
+    e.detail = std::move(detail);
+    throw WriteFailure{std::move(e)};
 }
 
-[[noreturn]] void throwWrite(const std::string& path, const std::string& cause) {
-    throw WriteError(path, cause);
+[[noreturn]] void throwSystem(const std::string& path, int err) {
+    throwWrite(path, IoCause::System, err);
 }
+
+// A writer whose methods throw WriteFailure; CheckedWriter turns that into a Status.
+class ThrowingWriter {
+public:
+    virtual ~ThrowingWriter() = default;
+    virtual void writeHeader(const ResultHeader& h) = 0;
+    virtual void writePoint(const DataPoint& in, const PointResult& r) = 0;
+    virtual void finish() = 0;
+    virtual bool started() const { return false; }
+};
+
+class CheckedWriter final : public ResultWriter {
+public:
+    explicit CheckedWriter(std::unique_ptr<ThrowingWriter> w) : w_(std::move(w)) {}
+    Status writeHeader(const ResultHeader& h) override {
+        try {
+            w_->writeHeader(h);
+        } catch (WriteFailure& f) {
+            return std::move(f.error);
+        }
+        return {};
+    }
+    Status writePoint(const DataPoint& in, const PointResult& r) override {
+        try {
+            w_->writePoint(in, r);
+        } catch (WriteFailure& f) {
+            return std::move(f.error);
+        }
+        return {};
+    }
+    Status finish() override {
+        try {
+            w_->finish();
+        } catch (WriteFailure& f) {
+            return std::move(f.error);
+        }
+        return {};
+    }
+    bool started() const override { return w_->started(); }
+
+private:
+    std::unique_ptr<ThrowingWriter> w_;
+};
 
 } // namespace
-
-WriteError::WriteError(std::string path, std::string cause)
-    : std::runtime_error(writeErrorText(path, cause)), path_(std::move(path)), cause_(std::move(cause)) {}
 
 namespace {
 
@@ -182,7 +232,7 @@ public:
         struct stat st {};
         if (::stat(target_.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
-                throwWrite(shownPath_, systemErrorText(EISDIR));
+                throwSystem(shownPath_, EISDIR);
             existingMode_ = static_cast<int>(st.st_mode & 07777);
         }
         // The unnamed file is reached by name through /proc (to link it, and by the workbook
@@ -198,7 +248,7 @@ public:
                 return;
             }
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                throwWrite(shownPath_, systemErrorText(errno));
+                throwSystem(shownPath_, errno);
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = temporaryName(dir_, rng_);
@@ -215,9 +265,9 @@ public:
             const int err = errno;
             cleanup::remove(slot);
             if (err != EEXIST)
-                throwWrite(shownPath_, systemErrorText(err));
+                throwSystem(shownPath_, err);
         }
-        throwWrite(shownPath_, systemErrorText(EEXIST));
+        throwSystem(shownPath_, EEXIST);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -243,7 +293,7 @@ public:
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
-                throwWrite(shownPath_, systemErrorText(errno));
+                throwSystem(shownPath_, errno);
             }
             p += w;
             n -= static_cast<std::size_t>(w);
@@ -258,7 +308,7 @@ public:
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
-                throwWrite(shownPath_, systemErrorText(errno));
+                throwSystem(shownPath_, errno);
             }
             p += w;
             offset += static_cast<std::uint64_t>(w);
@@ -269,18 +319,18 @@ public:
     // Makes the temporary file durable and puts it in place of the result.
     void commit() {
         if (const int err = sync_->finish(); err != 0)
-            throwWrite(shownPath_, systemErrorText(err));
+            throwSystem(shownPath_, err);
         if (::fsync(fd_) != 0)
-            throwWrite(shownPath_, systemErrorText(errno));
+            throwSystem(shownPath_, errno);
         if (unnamed_)
             linkIntoPlace();
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && !unnamed_)
-            throwWrite(shownPath_, systemErrorText(errno));
+            throwSystem(shownPath_, errno);
         if (!unnamed_) {
             if (::rename(tmp_.c_str(), target_.c_str()) != 0)
-                throwWrite(shownPath_, systemErrorText(errno));
+                throwSystem(shownPath_, errno);
             cleanup::remove(slot_);
             slot_ = -1;
         }
@@ -306,7 +356,7 @@ private:
         if (::linkat(AT_FDCWD, tmp_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return;
         if (errno != EEXIST)
-            throwWrite(shownPath_, systemErrorText(errno));
+            throwSystem(shownPath_, errno);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = temporaryName(dir_, rng_);
             const int slot = cleanup::add(name);
@@ -317,15 +367,15 @@ private:
                     ::unlink(name.c_str());
                 cleanup::remove(slot);
                 if (!moved)
-                    throwWrite(shownPath_, systemErrorText(err));
+                    throwSystem(shownPath_, err);
                 return;
             }
             const int err = errno;
             cleanup::remove(slot);
             if (err != EEXIST)
-                throwWrite(shownPath_, systemErrorText(err));
+                throwSystem(shownPath_, err);
         }
-        throwWrite(shownPath_, systemErrorText(EEXIST));
+        throwSystem(shownPath_, EEXIST);
     }
 
     std::string shownPath_;
@@ -366,7 +416,7 @@ public:
 private:
     void check() {
         if (!out_)
-            throw WriteError({}, "Errore di scrittura");
+            throwWrite({}, IoCause::StreamWrite);
     }
     std::ostream& out_;
 };
@@ -436,7 +486,7 @@ private:
 // kReportNumberRoom bytes each, the blanks before and after them and the line breaks.
 constexpr std::size_t kLineRoom = 8 * (kReportNumberRoom + 128);
 
-class AsciiReportWriter final : public ResultWriter {
+class AsciiReportWriter final : public ThrowingWriter {
 public:
     explicit AsciiReportWriter(std::unique_ptr<ByteSink> sink)
         : sink_(std::move(sink)), buf_(kFlushAt + kLineRoom + 4096) {}
@@ -689,15 +739,8 @@ bool checkWorkbookFile(const std::string& path, long& lastRow, std::string& caus
     lastRow = 0;
     int err = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    const auto zipCause = [](int code) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        std::string why = zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        return why;
-    };
     if (zip == nullptr) {
-        cause = "archivio compresso non valido (" + zipCause(err) + ")";
+        cause = "archivio compresso non valido (" + detail::zipErrorText(err) + ")";
         return false;
     }
     constexpr std::string_view kSheet = "xl/worksheets/sheet1.xml";
@@ -750,7 +793,7 @@ bool checkWorkbookFile(const std::string& path, long& lastRow, std::string& caus
 // by row, and deflated into the package as it grows (workbook_package.h). Cells are those the
 // workbook library wrote before: texts inline, numbers as the C library's "%.16G" writes them
 // (the same values read back), no styles, no column widths.
-class XlsxResultWriter final : public ResultWriter, private detail::PackageFile {
+class XlsxResultWriter final : public ThrowingWriter, private detail::PackageFile {
 public:
     explicit XlsxResultWriter(const std::string& path) : tmp_(path), package_(*this, kSheetLevel) {
         xml_.reserve(kXmlChunk + 64 * 1024);
@@ -811,8 +854,7 @@ public:
 
     void writePoint(const DataPoint& in, const PointResult& r) override {
         if (nextRow_ >= kSheetRows)
-            throwWrite(tmp_.shownPath(),
-                       "Il foglio di Excel non può contenere più di " + std::to_string(kSheetRows - 5) + " punti");
+            throwWrite(tmp_.shownPath(), IoCause::SheetFull, 0, std::to_string(kSheetRows - 5));
         startRow(nextRow_++);
         str(0, in.name);
         number(1, in.first);
@@ -857,7 +899,7 @@ private:
     void write(const char* p, std::size_t n) override { tmp_.write(p, n); }
     void writeAt(std::uint64_t offset, const char* p, std::size_t n) override { tmp_.writeAt(offset, p, n); }
     [[noreturn]] void fail(const std::string& cause) override {
-        throwWrite(tmp_.shownPath(), "Errore nella scrittura della cartella di lavoro: " + cause);
+        throwWrite(tmp_.shownPath(), IoCause::WorkbookWrite, 0, cause);
     }
 
     void startRow(long row) {
@@ -893,8 +935,7 @@ private:
             return;
         const std::string& t = workbookText(s, scratch_);
         if (t.size() > kMaxCellChars && columnsOf(t) > kMaxCellChars)
-            throwWrite(tmp_.shownPath(),
-                       "Errore nella scrittura della cartella di lavoro: testo più lungo di 32767 caratteri");
+            throwWrite(tmp_.shownPath(), IoCause::CellTooLong);
         cellStart(col);
         const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
         xml_ += blank(t.front()) || blank(t.back()) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
@@ -1012,13 +1053,20 @@ bool checkWrittenWorkbook(const std::string& path, long& lastRow, std::string& c
 } // namespace detail
 
 std::unique_ptr<ResultWriter> makeAsciiReportWriter(std::ostream& out) {
-    return std::make_unique<AsciiReportWriter>(std::make_unique<StreamSink>(out));
+    return std::make_unique<CheckedWriter>(std::make_unique<AsciiReportWriter>(std::make_unique<StreamSink>(out)));
 }
 
-std::unique_ptr<ResultWriter> makeResultFileWriter(const std::string& path, DataFileType type) {
-    if (type == DataFileType::Ascii)
-        return std::make_unique<AsciiReportWriter>(std::make_unique<FileSink>(path));
-    return std::make_unique<XlsxResultWriter>(path);
+Result<std::unique_ptr<ResultWriter>> makeResultFileWriter(const std::string& path, DataFileType type) {
+    std::unique_ptr<ThrowingWriter> w;
+    try {
+        if (type == DataFileType::Ascii)
+            w = std::make_unique<AsciiReportWriter>(std::make_unique<FileSink>(path));
+        else
+            w = std::make_unique<XlsxResultWriter>(path);
+    } catch (WriteFailure& f) {
+        return std::move(f.error);
+    }
+    return std::unique_ptr<ResultWriter>(std::make_unique<CheckedWriter>(std::move(w)));
 }
 
 std::string_view reportZoneText(const SelectionState& sel, const PointResult& r) {

@@ -21,8 +21,9 @@
 
 #include "dormal/io/data_source.h"
 #include "dormal/io/formats.h"
-#include "io_detail.h"
-#include "dormal/text_it/system_error.h"
+#include "cell_text.h"
+#include "workbook_limits.h"
+#include "workbook_sources.h"
 #include "dormal/io/xls_wire.h"
 
 extern char** environ;
@@ -34,31 +35,29 @@ namespace {
 using detail::FieldSlot;
 namespace wire = xlswire;
 
-// The cause given for a file the helper could not read to its end.
-constexpr const char* kDamaged = "file .xls danneggiato o non leggibile";
-
-std::string freexlCause(int code) {
+// FreeXL's code as the cause of a file it could not open.
+IoCause freexlCause(int code) {
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
-        return "Il file non esiste o non è leggibile";
+        return IoCause::XlsNotFound;
     case FREEXL_INSUFFICIENT_MEMORY:
-        return "Memoria insufficiente";
+        return IoCause::XlsNoMemory;
     case FREEXL_INVALID_CFBF_HEADER:
     case FREEXL_CFBF_INVALID_SIGNATURE:
-        return "Il file non è una cartella di lavoro .xls valida";
+        return IoCause::XlsInvalid;
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return "Il file non contiene una cartella di lavoro di Excel";
+        return IoCause::XlsNoWorkbook;
     case FREEXL_BIFF_ILLEGAL_SHEET_INDEX:
-        return "La cartella di lavoro non contiene fogli di lavoro";
+        return IoCause::XlsNoSheet;
     case FREEXL_UNSUPPORTED_CHARSET:
     case FREEXL_INVALID_CHARACTER:
-        return "La cartella di lavoro usa una codifica dei caratteri non supportata";
+        return IoCause::XlsCharset;
     case FREEXL_CRAFTED_FILE:
-        return "La cartella di lavoro è gravemente danneggiata (file rifiutato)";
+        return IoCause::XlsCrafted;
     default:
         break;
     }
-    return "La cartella di lavoro .xls è danneggiata (codice FreeXL " + std::to_string(code) + ")";
+    return IoCause::XlsOther;
 }
 
 // The text an error cell shows.
@@ -290,30 +289,26 @@ public:
         : helper_(std::move(helper)), name_(std::move(name)), opt_(opt), check_(detail::valueCheckOf(opt)) {}
 
     // Reads up to the first row, or the end: a helper that fails before then fails the
-    // opening. False with `cause` then.
-    bool prime(std::string& cause) {
+    // opening. False with its `cause` (and FreeXL's code in `code` for XlsOther) then.
+    bool prime(IoCause& cause, int& code) {
         auto& h = *helper_;
+        cause = IoCause::XlsDamaged;
         char magic[sizeof wire::kMagic];
-        if (!h.need(sizeof magic + 1)) {
-            cause = kDamaged;
+        if (!h.need(sizeof magic + 1))
             return false;
-        }
         for (char& m : magic)
             m = static_cast<char>(h.u8());
-        if (std::memcmp(magic, wire::kMagic, sizeof magic) != 0) {
-            cause = kDamaged;
+        if (std::memcmp(magic, wire::kMagic, sizeof magic) != 0)
             return false;
-        }
         const std::uint8_t tag = h.u8();
         if (tag == wire::kOpenFailed) {
-            cause = h.need(4) ? freexlCause(static_cast<int>(h.u32())) : kDamaged;
+            if (h.need(4)) {
+                code = static_cast<int>(h.u32());
+                cause = freexlCause(code);
+            }
             return false;
         }
-        if (tag != wire::kStarted || !readMessage()) {
-            cause = kDamaged;
-            return false;
-        }
-        return true;
+        return tag == wire::kStarted && readMessage();
     }
 
     void next(ReadEvent& ev) override {
@@ -323,7 +318,7 @@ public:
         }
         if (state_ == State::Idle && !readMessage()) {
             finish();
-            detail::setFailure(ev, name_, kDamaged);
+            detail::setFailure(ev, detail::readFailure(name_, IoCause::XlsDamaged));
             return;
         }
         state_ = State::Idle;
@@ -336,17 +331,8 @@ public:
             detail::setReadingError(ev, FieldSlot::Name, opt_.inputKind, row_);
             return;
         }
-        static constexpr FieldSlot kSlots[3] = {FieldSlot::First, FieldSlot::Second, FieldSlot::Height};
-        double* out[3] = {&ev.point.first, &ev.point.second, &ev.point.height};
-        for (int col = 1; col <= 3; ++col) {
-            if (!numberOf(cells_[col], *out[col - 1])) {
-                detail::setReadingError(ev, kSlots[col - 1], opt_.inputKind, row_);
-                return;
-            }
-        }
-        if (detail::refuseImpossibleValues(ev, check_, opt_.inputKind, row_))
-            return;
-        ev.kind = ReadEvent::Kind::Point;
+        detail::rowToPoint(
+            ev, [this](int i, double& v) { return numberOf(cells_[i + 1], v); }, check_, opt_.inputKind, row_);
     }
 
 private:
@@ -434,42 +420,28 @@ private:
 
 } // namespace
 
-std::unique_ptr<DataSource> openXlsSource(const std::string& path, const DataReadOptions& opt, Message& failure) {
+Result<std::unique_ptr<DataSource>> openXlsSource(const std::string& path, const DataReadOptions& opt) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        failure = detail::openFailureMessage(path, systemErrorText(errno));
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        failure = detail::openFailureMessage(path, systemErrorText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
-        return nullptr;
-    }
+    if (::stat(path.c_str(), &st) != 0)
+        return detail::openFailure(path, IoCause::System, errno);
+    if (!S_ISREG(st.st_mode))
+        return detail::openFailure(path, IoCause::System, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     // FreeXL reads the whole file into memory.
-    if (static_cast<unsigned long long>(st.st_size) > detail::kMaxXlsFileBytes) {
-        failure = detail::openFailureMessage(path, "File .xls troppo grande (" + std::to_string(st.st_size) +
-                                                       " byte): file rifiutato");
-        return nullptr;
-    }
+    if (static_cast<unsigned long long>(st.st_size) > detail::kMaxXlsFileBytes)
+        return detail::openFailure(path, IoCause::XlsTooBig, 0, std::to_string(st.st_size));
     const std::string exe = helperPath();
-    if (exe.empty()) {
-        failure = detail::openFailureMessage(path, std::string("Programma di lettura dei file .xls (") +
-                                                       xlswire::kHelperName + ") non trovato");
-        return nullptr;
-    }
+    if (exe.empty())
+        return detail::openFailure(path, IoCause::XlsHelperMissing, 0, xlswire::kHelperName);
     auto helper = std::make_unique<Helper>();
     int err = 0;
-    if (!helper->start(exe, path, err)) {
-        failure = detail::openFailureMessage(path, std::string("Impossibile avviare ") + xlswire::kHelperName +
-                                                       ": " + systemErrorText(err));
-        return nullptr;
-    }
+    if (!helper->start(exe, path, err))
+        return detail::openFailure(path, IoCause::XlsHelperNotStarted, err, xlswire::kHelperName);
     auto source = std::make_unique<XlsSource>(std::move(helper), path, opt);
-    std::string cause;
-    if (!source->prime(cause)) {
-        failure = detail::openFailureMessage(path, cause);
-        return nullptr;
-    }
-    return source;
+    IoCause cause{};
+    int code = 0;
+    if (!source->prime(cause, code))
+        return detail::openFailure(path, cause, 0, cause == IoCause::XlsOther ? std::to_string(code) : std::string());
+    return std::unique_ptr<DataSource>(std::move(source));
 }
 
 } // namespace dormal

@@ -15,8 +15,11 @@
 
 #include "dormal/io/data_source.h"
 #include "dormal/io/formats.h"
-#include "io_detail.h"
-#include "dormal/text_it/system_error.h"
+#include "cell_text.h"
+#include "workbook_limits.h"
+#include "workbook_sources.h"
+#include "xlsx_cells.h"
+#include "zip_text.h"
 
 namespace dormal {
 
@@ -715,7 +718,7 @@ public:
         ReadEvent ev;
         if (done_ || !advance(ev)) {
             if (ev.kind == ReadEvent::Kind::Failure)
-                cause = ev.message.lines.back();
+                cause = ev.error.detail;
             return false;
         }
         sheet_.rowReady = false;
@@ -875,17 +878,8 @@ private:
             return true;
         }
         const long row = expectedRow_++;
-        static constexpr FieldSlot kSlots[3] = {FieldSlot::First, FieldSlot::Second, FieldSlot::Height};
-        double* out[3] = {&ev.point.first, &ev.point.second, &ev.point.height};
-        for (int i = 0; i < 3; ++i) {
-            if (!numberOf(sheet_.cells[i + 1], *out[i])) {
-                detail::setReadingError(ev, kSlots[i], opt_.inputKind, row);
-                return true;
-            }
-        }
-        if (detail::refuseImpossibleValues(ev, check_, opt_.inputKind, row))
-            return true;
-        ev.kind = ReadEvent::Kind::Point;
+        detail::rowToPoint(
+            ev, [this](int i, double& v) { return numberOf(sheet_.cells[i + 1], v); }, check_, opt_.inputKind, row);
         return true;
     }
 
@@ -896,7 +890,7 @@ private:
 
     void fail(ReadEvent& ev, const std::string& cause) {
         done_ = true;
-        detail::setFailure(ev, name_, cause);
+        detail::setFailure(ev, detail::readFailure(name_, IoCause::Described, 0, cause));
     }
 
     std::unique_ptr<std::string> memory_; // bytes of a workbook read from memory (outlives zip_)
@@ -916,42 +910,52 @@ private:
     bool done_ = false;
 };
 
+// The source over an opened archive, its workbook parts read up to the sheet; null with
+// `cause` when they cannot be.
 std::unique_ptr<XlsxSource> finishOpen(ZipPtr zip, std::unique_ptr<std::string> memory, const std::string& name,
-                                       const DataReadOptions& opt, Message& failure) {
+                                       const DataReadOptions& opt, std::string& cause) {
     auto src = std::make_unique<XlsxSource>(std::move(zip), std::move(memory), name, opt);
-    std::string cause;
-    if (!src->prepare(cause)) {
-        failure = detail::openFailureMessage(name, cause);
+    std::string why; // set also for an optional part that is missing
+    if (!src->prepare(why)) {
+        cause = std::move(why);
         return nullptr;
     }
     return src;
 }
 
-std::string zipOpenCause(int code) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    std::string why = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    if (code == ZIP_ER_NOENT)
-        return systemErrorText(ENOENT);
-    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ)
+Result<std::unique_ptr<DataSource>> openedOrFailure(std::unique_ptr<XlsxSource> src, const std::string& name,
+                                                    std::string& cause) {
+    if (!src)
+        return detail::openFailure(name, std::move(cause));
+    return std::unique_ptr<DataSource>(std::move(src));
+}
+
+// Why libzip could not open a file as an archive.
+std::string zipOpenDescription(int code) {
+    const std::string why = detail::zipErrorText(code);
+    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT)
         return "Impossibile leggere il file (" + why + ")";
     return "Il file non è una cartella di lavoro .xlsx valida o è danneggiato (" + why + ")";
 }
 
-} // namespace
-
-std::unique_ptr<DataSource> openXlsxSource(const std::string& path, const DataReadOptions& opt, Message& failure) {
-    int err = 0;
-    ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &err));
-    if (!zip) {
-        failure = detail::openFailureMessage(path, zipOpenCause(err));
-        return nullptr;
-    }
-    return finishOpen(std::move(zip), nullptr, path, opt, failure);
+Error zipOpenFailure(const std::string& name, int code) {
+    if (code == ZIP_ER_NOENT)
+        return detail::openFailure(name, IoCause::System, ENOENT);
+    return detail::openFailure(name, zipOpenDescription(code));
 }
 
-std::unique_ptr<DataSource> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt, Message& failure) {
+} // namespace
+
+Result<std::unique_ptr<DataSource>> openXlsxSource(const std::string& path, const DataReadOptions& opt) {
+    int err = 0;
+    ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &err));
+    if (!zip)
+        return zipOpenFailure(path, err);
+    std::string cause;
+    return openedOrFailure(finishOpen(std::move(zip), nullptr, path, opt, cause), path, cause);
+}
+
+Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt) {
     const std::string name = "(cartella di lavoro in memoria)";
     zip_error_t ze;
     zip_error_init(&ze);
@@ -959,20 +963,20 @@ std::unique_ptr<DataSource> openXlsxSourceFromMemory(std::string bytes, const Da
     auto memory = std::make_unique<std::string>(std::move(bytes));
     zip_source_t* src = zip_source_buffer_create(memory->data(), memory->size(), 0, &ze);
     if (!src) {
-        failure = detail::openFailureMessage(name, zip_error_strerror(&ze));
+        Error failure = detail::openFailure(name, zip_error_strerror(&ze));
         zip_error_fini(&ze);
-        return nullptr;
+        return failure;
     }
     ZipPtr zip(zip_open_from_source(src, ZIP_RDONLY, &ze));
     if (!zip) {
         const int code = zip_error_code_zip(&ze);
         zip_source_free(src);
         zip_error_fini(&ze);
-        failure = detail::openFailureMessage(name, zipOpenCause(code));
-        return nullptr;
+        return zipOpenFailure(name, code);
     }
     zip_error_fini(&ze);
-    return finishOpen(std::move(zip), std::move(memory), name, opt, failure);
+    std::string cause;
+    return openedOrFailure(finishOpen(std::move(zip), std::move(memory), name, opt, cause), name, cause);
 }
 
 namespace detail {
@@ -982,15 +986,12 @@ bool readXlsxCells(const std::string& path, int columns, std::vector<SheetCell>&
     int err = 0;
     ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &err));
     if (!zip) {
-        cause = zipOpenCause(err);
+        cause = zipOpenDescription(err);
         return false;
     }
-    Message failure;
-    auto src = finishOpen(std::move(zip), nullptr, path, {}, failure);
-    if (!src) {
-        cause = failure.lines.back();
+    auto src = finishOpen(std::move(zip), nullptr, path, {}, cause);
+    if (!src)
         return false;
-    }
     src->keepColumns(columns);
     while (src->rawRow(cells, cause)) {
     }
@@ -1002,15 +1003,12 @@ bool xlsxLastRow(const std::string& path, long& lastRow, std::string& cause) {
     int err = 0;
     ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &err));
     if (!zip) {
-        cause = zipOpenCause(err);
+        cause = zipOpenDescription(err);
         return false;
     }
-    Message failure;
-    auto src = finishOpen(std::move(zip), nullptr, path, {}, failure);
-    if (!src) {
-        cause = failure.lines.back();
+    auto src = finishOpen(std::move(zip), nullptr, path, {}, cause);
+    if (!src)
         return false;
-    }
     src->keepColumns(0);
     std::vector<SheetCell> none;
     while (src->rawRow(none, cause))

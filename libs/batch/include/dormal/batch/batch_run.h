@@ -59,7 +59,7 @@ struct BatchRequest {
 
 // A reading error as the readers report it (the line dropped, and why), given to the caller
 // to show; the run goes on.
-using ReadingError = decltype(ReadEvent::message);
+using ReadingError = Message;
 
 struct BatchCallbacks {
     // A reading error (shown as it happens; the run goes on).

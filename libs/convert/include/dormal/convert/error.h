@@ -21,6 +21,11 @@ enum class ErrorCode : std::uint16_t {
 
     // io: data-file readers, result writers, atomic output (200-299)
     IoFirst = 200,
+    IoReadingError,    // a value of a point at a line or row could not be read (dormal/io/io_error.h)
+    IoValueNotAllowed, // a value read cannot be a point on the Earth
+    IoOpenFailure,     // a data file cannot be opened
+    IoReadFailure,     // a data file cannot be read to its end
+    IoWriteFailure,    // a result cannot be written
     // file checks
     NoDataFile,       // no data file named
     NoResultFile,     // no result file named

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "dormal/geodesy/systems.h"
-#include "dormal/text_it/message.h"
+#include "dormal/convert/error.h"
+#include "dormal/io/io_error.h"
 
 namespace dormal {
 
@@ -27,13 +28,14 @@ struct DataPoint {
 struct ReadEvent {
     enum class Kind {
         Point,        // `point` holds the next point
-        ReadingError, // `message`: "ERRORE NELLA LETTURA NELLA ..." / "ALLA RIGA: ..."; line dropped
+        ReadingError, // `error`: IoReadingError or IoValueNotAllowed at a line; line dropped
         End,          // no more points
-        Failure       // the file cannot be read further (damaged, I/O error): `message`
+        Failure       // the file cannot be read further (damaged, I/O error): `error`, IoReadFailure
     };
     Kind kind = Kind::End;
     DataPoint point;
-    Message message;
+    Error error; // what dormal/io/io_error.h says of the codes; untouched by a Point
+
 };
 
 class DataSource {
@@ -66,23 +68,15 @@ struct DataReadOptions {
 // wholly a number is a reading error for that value. A name that is not valid UTF-8 is
 // taken as Windows Latin-1 and given in UTF-8.
 std::unique_ptr<DataSource> makeAsciiSource(std::istream& in, const DataReadOptions& opt);
-// The same, naming the stream in failure messages (a path, or "(ingresso standard)").
+// The same, naming the stream in failures (a path; empty for standard input).
 std::unique_ptr<DataSource> makeAsciiSource(std::istream& in, const DataReadOptions& opt, std::string name);
 
 // Opens a data file by type: Ascii reads text; Excel reads a workbook, told apart by its
 // content whatever the extension (a zip package .xlsx/.xlsm, or an OLE2 .xls through FreeXL).
-// On failure returns null and sets `failure` to a message naming the file and cause:
-// "IMPOSSIBILE APRIRE IL FILE DEI DATI" / path / cause (warning icon, "Dormal2k"). A file
-// that fails later (damaged, I/O error, binary data in a text file) gives a Failure event
-// "ERRORE NELLA LETTURA DEL FILE DEI DATI" / path / cause. Workbook parts are bounded in
-// size and compression ratio and DOCTYPE declarations are refused.
-std::unique_ptr<DataSource> openDataFile(const std::string& path, DataFileType type, const DataReadOptions& opt,
-                                         Message& failure);
-
-// Workbook readers, exposed for tests and fuzzing.
-std::unique_ptr<DataSource> openXlsxSource(const std::string& path, const DataReadOptions& opt, Message& failure);
-std::unique_ptr<DataSource> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt,
-                                                     Message& failure);
-std::unique_ptr<DataSource> openXlsSource(const std::string& path, const DataReadOptions& opt, Message& failure);
+// On failure gives IoOpenFailure naming the file and the cause. A file that fails later
+// (damaged, I/O error, binary data in a text file) gives a Failure event, IoReadFailure.
+// Workbook parts are bounded in size and compression ratio and DOCTYPE declarations are refused.
+Result<std::unique_ptr<DataSource>> openDataFile(const std::string& path, DataFileType type,
+                                                 const DataReadOptions& opt);
 
 } // namespace dormal

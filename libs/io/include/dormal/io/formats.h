@@ -55,10 +55,4 @@ bool parseWholeNumber(std::string_view text, double& value);
 // at `p` is of another form (then parseWholeNumber on the whole field decides).
 const char* parseShortDataField(const char* p, const char* e, double& value);
 
-namespace detail {
-// The formatter that reads the pattern at every call, with the same shortcut for the usual
-// magnitudes as formatPattern: the reference the compiled patterns are checked against.
-std::string formatPatternInterpreted(double value, std::string_view pattern, char sep);
-} // namespace detail
-
 } // namespace dormal

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dormal/io/data_source.h"
+#include "dormal/io/io_error.h"
 #include "dormal/convert/point_conversion.h"
 
 namespace dormal {
@@ -20,33 +21,18 @@ struct ResultHeader {
     std::size_t portionCount = 1; // portions of the working set; above 1 the header says so
 };
 
+// A result that cannot be written gives IoWriteFailure (dormal/io/io_error.h): the file as
+// shown (empty for standard output) and the cause.
 class ResultWriter {
 public:
     virtual ~ResultWriter() = default;
-    // Throw WriteError on any failure.
-    virtual void writeHeader(const ResultHeader& h) = 0;
-    virtual void writePoint(const DataPoint& in, const PointResult& r) = 0;
+    virtual Status writeHeader(const ResultHeader& h) = 0;
+    virtual Status writePoint(const DataPoint& in, const PointResult& r) = 0;
     // Completes the file; only after a successful finish is the result in place.
-    virtual void finish() = 0;
+    virtual Status finish() = 0;
     // Whether bytes already left for their destination before finish (a report onto a
     // stream, such as standard output, is then incomplete if the run stops).
     virtual bool started() const { return false; }
-};
-
-// A result that could not be written: which file (empty for standard output) and why, in
-// Italian. what() gives the lines a message shows, joined by '\n': "IMPOSSIBILE SCRIVERE IL
-// FILE DEI RISULTATI" / path / cause, or "IMPOSSIBILE SCRIVERE I RISULTATI" / "(uscita
-// standard)" / cause.
-class WriteError : public std::runtime_error {
-public:
-    WriteError(std::string path, std::string cause);
-    const std::string& path() const { return path_; }
-    const std::string& cause() const { return cause_; }
-    bool onStandardOutput() const { return path_.empty(); }
-
-private:
-    std::string path_;
-    std::string cause_;
 };
 
 // The zone column of a converted point as the report and the workbook write it: "Vero" or
@@ -65,11 +51,6 @@ std::unique_ptr<ResultWriter> makeAsciiReportWriter(std::ostream& out);
 // system allows (nothing is left however the process ends); elsewhere it is a hidden file
 // with a short name, removed also when SIGINT, SIGTERM or SIGHUP ends the process. A result
 // name of any length the file system accepts can be written.
-std::unique_ptr<ResultWriter> makeResultFileWriter(const std::string& path, DataFileType type);
-
-namespace detail {
-// For tests: use the hidden named temporary file even where an unnamed one is possible.
-void setNamedTemporaryFilesOnly(bool on);
-} // namespace detail
+Result<std::unique_ptr<ResultWriter>> makeResultFileWriter(const std::string& path, DataFileType type);
 
 } // namespace dormal
