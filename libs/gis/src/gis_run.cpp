@@ -29,11 +29,10 @@
 
 #include "dormal/convert/epsg.h"
 #include "gis_csv.h"
-#include "io_detail.h"
+#include "dormal/io/read_errors.h"
 #include "dormal/io/result_writer.h"
 #include "dormal/io/scratch_folder.h"
-#include "dormal/text_it/selection_words.h"
-#include "dormal/text_it/system_error.h"
+#include "dormal/text_it/error_words.h"
 #include "watched_files.h"
 #include "dormal/geodesy/angles.h"
 #include "dormal/geodesy/zones.h"
@@ -54,15 +53,28 @@ constexpr const char* kStatusNoGeometry = "senza geometria";
 constexpr const char* kZoneField = "ZONA";
 constexpr const char* kStatusField = "STATO";
 
-Message failureMessage(std::vector<std::string> lines) {
-    return Message{MessageIcon::Error, kTitleErrore, std::move(lines)};
-}
-
 BatchOutcome ended(Message m, BatchStatus s = BatchStatus::Failed) {
     BatchOutcome o;
     o.status = s;
     o.message = std::move(m);
     return o;
+}
+
+// A failure of the run: the outcome without its message, worded at the run's end.
+BatchOutcome ended(BatchStatus s = BatchStatus::Failed) {
+    BatchOutcome o;
+    o.status = s;
+    return o;
+}
+
+// A failure about the data file; `detail` as the code says.
+Error dataError(ErrorCode code, const std::string& path, std::string detail = {}, long line = 0) {
+    Error e;
+    e.code = code;
+    e.path = path;
+    e.detail = std::move(detail);
+    e.line = line;
+    return e;
 }
 
 std::string gdalCause(const char* fallback) {
@@ -144,16 +156,6 @@ private:
     std::vector<std::string> texts_;
     GdalFailures* writing_ = nullptr;
 };
-
-// A data file GDAL read only in part: the reading-failure message, what went wrong, and
-// GDAL's own words as the last line.
-Message damagedInputMessage(const std::string& path, const std::string& what, const std::string& gdalText) {
-    Message m = detail::readFailureMessage(path, what);
-    if (!gdalText.empty()) {
-        m.lines.push_back("MESSAGGIO DI GDAL: " + gdalText);
-    }
-    return m;
-}
 
 // Decimal degrees to gg.ppssdddd without rounding the seconds: the chain then starts from
 // the value the layer holds, not from a value rounded to the report's digits.
@@ -343,24 +345,24 @@ bool knownDrawingEntity(std::string_view name) {
 // GDAL reads a damaged text drawing or GeoJSON file in part without a word: a line of a
 // drawing out of step (a group code that is no number), an entity of no known kind (a slip
 // in its name, or other sections' lines inside the entities), a drawing without its closing
-// "EOF", a NUL byte inside either text. What is wrong, or nothing.
-std::optional<std::string> textLayerDamage(const std::string& path, const std::string& driver) {
+// "EOF", a NUL byte inside either text. What is wrong (without the path), or no error.
+Error textLayerDamage(const std::string& path, const std::string& driver) {
     if (driver != "DXF" && driver != "GeoJSON") {
-        return std::nullopt;
+        return {};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return std::nullopt; // GDAL opened it: a path of its own syntax, checked by GDAL
+        return {}; // GDAL opened it: a path of its own syntax, checked by GDAL
     }
     std::string line;
     if (driver == "GeoJSON") {
         char buffer[65536];
         while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
             if (std::memchr(buffer, '\0', static_cast<std::size_t>(in.gcount())) != nullptr) {
-                return std::string("IL FILE CONTIENE BYTE NULLI: E' DANNEGGIATO");
+                return dataError(ErrorCode::GisNulBytes, {});
             }
         }
-        return std::nullopt;
+        return {};
     }
     const auto trimmed = [](std::string& t) {
         while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t')) {
@@ -373,10 +375,10 @@ std::optional<std::string> textLayerDamage(const std::string& path, const std::s
         t.erase(0, b);
     };
     if (!std::getline(in, line)) {
-        return std::nullopt;
+        return {};
     }
     if (line.rfind("AutoCAD Binary DXF", 0) == 0) {
-        return std::nullopt; // a binary drawing: GDAL reads it by its own record lengths
+        return {}; // a binary drawing: GDAL reads it by its own record lengths
     }
     in.seekg(0);
     long number = 0;
@@ -386,18 +388,18 @@ std::optional<std::string> textLayerDamage(const std::string& path, const std::s
     while (std::getline(in, code)) {
         ++number;
         if (!std::getline(in, value)) {
-            return "DISEGNO INCOMPLETO: MANCA IL VALORE DELLA RIGA " + std::to_string(number);
+            return dataError(ErrorCode::GisDrawingValueMissing, {}, {}, number);
         }
         ++number;
         if (code.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
-            return "IL DISEGNO CONTIENE BYTE NULLI ALLA RIGA " + std::to_string(number - 1);
+            return dataError(ErrorCode::GisDrawingNulBytes, {}, {}, number - 1);
         }
         trimmed(code);
         trimmed(value);
         int group = 0;
         const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), group);
         if (code.empty() || ec != std::errc() || end != code.data() + code.size()) {
-            return "DISEGNO DANNEGGIATO: CODICE DI GRUPPO NON VALIDO ALLA RIGA " + std::to_string(number - 1);
+            return dataError(ErrorCode::GisDrawingGroupCode, {}, {}, number - 1);
         }
         if (group == 2 && value == "ENTITIES") {
             inEntities = true;
@@ -407,21 +409,21 @@ std::optional<std::string> textLayerDamage(const std::string& path, const std::s
             ended = true;
             break;
         } else if (inEntities && group == 0 && !knownDrawingEntity(value)) {
-            return "DISEGNO DANNEGGIATO: ELEMENTO DI TIPO SCONOSCIUTO \"" + value + "\" ALLA RIGA " +
-                   std::to_string(number);
+            return dataError(ErrorCode::GisDrawingUnknownEntity, {}, value, number);
         }
     }
     if (!ended) {
-        return std::string("DISEGNO INCOMPLETO: MANCA LA FINE DEL FILE (EOF)");
+        return dataError(ErrorCode::GisDrawingNoEnd, {});
     }
-    return std::nullopt;
+    return {};
 }
 
 // The record count a shapefile's index (.shx) and attribute table (.dbf) announce in their
-// headers; a message when they differ, as GDAL then reads the fewer without a word.
-std::optional<std::string> shapefileCountMismatch(GDALDataset& ds, const std::string& layerName) {
+// headers; an error (without the path) when they differ, as GDAL then reads the fewer
+// without a word.
+Error shapefileCountMismatch(GDALDataset& ds, const std::string& layerName) {
     if (ds.GetDriver() == nullptr || std::string(ds.GetDriver()->GetDescription()) != "ESRI Shapefile") {
-        return std::nullopt;
+        return {};
     }
     std::string shx, dbf;
     char** files = ds.GetFileList();
@@ -439,7 +441,7 @@ std::optional<std::string> shapefileCountMismatch(GDALDataset& ds, const std::st
     }
     CSLDestroy(files);
     if (shx.empty() || dbf.empty()) {
-        return std::nullopt;
+        return {};
     }
     const auto header = [](const std::string& path, std::size_t n) {
         std::string bytes(n, '\0');
@@ -449,7 +451,7 @@ std::optional<std::string> shapefileCountMismatch(GDALDataset& ds, const std::st
     };
     const std::string h1 = header(shx, 100), h2 = header(dbf, 8);
     if (h1.empty() || h2.empty()) {
-        return std::string("INTESTAZIONE DEL FILE .shx O .dbf INCOMPLETA");
+        return dataError(ErrorCode::GisShapefileHeader, {});
     }
     const auto byte = [](const std::string& h, std::size_t i) {
         return static_cast<unsigned long long>(static_cast<unsigned char>(h[i]));
@@ -460,9 +462,9 @@ std::optional<std::string> shapefileCountMismatch(GDALDataset& ds, const std::st
     // .dbf: the record count (little-endian) at byte 4.
     const unsigned long long dbfCount = byte(h2, 4) | byte(h2, 5) << 8 | byte(h2, 6) << 16 | byte(h2, 7) << 24;
     if (shxCount == dbfCount) {
-        return std::nullopt;
+        return {};
     }
-    return "IL FILE .shx HA " + std::to_string(shxCount) + " ELEMENTI, IL FILE .dbf " + std::to_string(dbfCount);
+    return dataError(ErrorCode::GisShapefileCounts, {}, std::to_string(dbfCount), static_cast<long>(shxCount));
 }
 
 // Whether a shapefile layer has a .prj beside it (GDAL ignores one it cannot read).
@@ -525,17 +527,12 @@ bool inputReference(const SelectionState& sel, bool fromMonteMario, OGRSpatialRe
     return targetReference(asOutput, fromMonteMario, srs);
 }
 
-// The run's data reference in words: "EPSG:3004", or the system, kind and zone.
-std::string selectionWords(const SelectionState& sel, bool fromMonteMario) {
-    if (const std::optional<int> code = epsgCode(sel.inputSystem, sel.inputKind, sel.inputZone, fromMonteMario)) {
-        return "EPSG:" + std::to_string(*code);
-    }
-    std::string words(systemName(sel.inputSystem));
-    if (sel.inputKind == CoordKind::Geographic) {
-        return words + " GEOGRAFICHE";
-    }
-    const ZoneInfo zi = zoneInfo(sel.inputSystem, sel.inputZone);
-    return words + " PIANE, FUSO " + (zi.valid ? asciiUpperCase(zi.text) : std::string("AUTOMATICO"));
+// The run's data reference as ErrorCode::GisLayerInOtherSystem carries it in `field`: the
+// input system, kind and zone in four bits each, whether ROMA40 longitudes count from Monte
+// Mario, and (bit 16) whether the layer's reference is none of the program's systems.
+int packedInputReference(const SelectionState& sel, bool fromMonteMario, bool layerNotOurs) {
+    return static_cast<int>(sel.inputSystem) | static_cast<int>(sel.inputKind) << 4 |
+           static_cast<int>(sel.inputZone) << 8 | (fromMonteMario ? 1 : 0) << 12 | (layerNotOurs ? 1 : 0) << 16;
 }
 
 // A GeoPackage layer without a reference has srs_id 0 or -1, which GDAL gives as a reference
@@ -618,13 +615,12 @@ int resolveColumn(OGRFeatureDefn& defn, const std::string& word) {
 }
 
 // A reading error for a feature: the row of a text file, or the feature number of a layer.
-Message readingError(detail::FieldSlot slot, CoordKind kind, long number, bool text) {
-    ReadEvent ev;
-    detail::setReadingError(ev, slot, kind, number);
+Message readingError(PointField slot, CoordKind kind, long number, bool text) {
+    Message m = pointReadingError(slot, kind, number);
     if (!text) {
-        ev.message.lines[1] = "ALL'ELEMENTO:     " + std::to_string(number) + "    DEL FILE DI INPUT";
+        m.lines[1] = "ALL'ELEMENTO:     " + std::to_string(number) + "    DEL FILE DI INPUT";
     }
-    return ev.message;
+    return m;
 }
 
 // Asks the system to write every file of a folder, and the folder itself, to the disk; the
@@ -672,7 +668,7 @@ bool shapefileSibling(const std::string& name, const std::string& stem) {
 // Moves every file of the scratch folder to the result's folder, the result last. A
 // shapefile replaces the whole set: files of the old set that the new one lacks go before
 // the .shp takes its place.
-bool moveIntoPlace(const fs::path& scratch, const fs::path& result, std::string& cause) {
+bool moveIntoPlace(const fs::path& scratch, const fs::path& result, int& err) {
     const fs::path folder = result.has_parent_path() ? result.parent_path() : fs::path(".");
     std::vector<fs::path> files;
     std::error_code ec;
@@ -680,7 +676,7 @@ bool moveIntoPlace(const fs::path& scratch, const fs::path& result, std::string&
         files.push_back(e.path());
     }
     if (ec) {
-        cause = systemErrorText(ec.value());
+        err = ec.value();
         return false;
     }
     std::stable_partition(files.begin(), files.end(),
@@ -700,12 +696,12 @@ bool moveIntoPlace(const fs::path& scratch, const fs::path& result, std::string&
         }
         fs::rename(f, folder / f.filename(), ec);
         if (ec) {
-            cause = systemErrorText(ec.value());
+            err = ec.value();
             return false;
         }
     }
-    if (const int err = syncFolder(folder); err != 0) {
-        cause = systemErrorText(err);
+    if (const int synced = syncFolder(folder); synced != 0) {
+        err = synced;
         return false;
     }
     return true;
@@ -747,34 +743,50 @@ public:
     }
 
     BatchOutcome run();
+    const Error& error() const { return error_; }
 
 private:
-    std::optional<Message> openInput();
-    std::optional<Message> openText();
-    std::optional<Message> checkLayerReference();
-    std::optional<Message> checkNotOverwritten() const;
-    std::optional<Message> resolveTextColumns(const std::vector<std::string>& words);
-    std::optional<Message> chooseLayers();
-    std::optional<Message> checkExistingResult();
-    std::optional<Message> createOutput(GDALDataset& out, const std::string& layerName);
-    std::optional<Message> writeResult(const fs::path& scratchResult, GdalFailures& failures);
+    BatchOutcome checkFiles();
+    BatchOutcome prepare();
+    BatchOutcome write(const fs::path& scratchResult);
+    BatchOutcome completed();
+    BatchOutcome failed(Error e, BatchStatus s = BatchStatus::Failed) {
+        error_ = std::move(e);
+        return ended(s);
+    }
+    Error openInput();
+    Error openText();
+    Error checkLayerReference();
+    Error checkNotOverwritten() const;
+    Error resolveTextColumns(const std::vector<std::string>& words);
+    Error chooseLayers();
+    Error checkExistingResult();
+    Error createOutput(GDALDataset& out, const std::string& layerName);
+    Error writeResult(const fs::path& scratchResult, GdalFailures& failures);
+    Error openOutput(const fs::path& scratchResult, DatasetPtr& output);
+    Error writeLayer(GDALDataset& output, std::size_t k);
+    Error gdalFailure(ErrorCode code, const std::string& value = {}, long line = 0) const;
     void copyFields(OGRFeature& in, OGRFeature& out);
     void reportFieldChanges(std::size_t layer);
-    Message writeFailure(const std::string& what, const std::string& gdalText = {}) const;
+    // A failure of the result's writing: `value` (a layer's or field's name) when the code
+    // names one, GDAL's text, else the watched writes' system error.
+    Error writeFailure(ErrorCode code, const std::string& gdalText = {}, const std::string& value = {},
+                       long line = 0) const;
     // GDAL's text of the first failure while writing; empty when it reported none.
     std::string writeText() const { return failures_ != nullptr && failures_->any ? failures_->first : std::string(); }
     // Reads, converts and writes one feature; a message when the run must stop.
-    std::optional<Message> convertFeature(OGRFeature& in, long number);
+    Error convertFeature(OGRFeature& in, long number);
     bool readTextPoint(OGRFeature& in, long row, double& x, double& y, double& z);
     // The next feature of the input, or null at its end and when GDAL could not read it
     // (readFailure_ then says why).
     OGRFeature* nextFeature(long number);
     // After the last feature: the failure when the file announced more features than were read.
-    std::optional<Message> checkAfterReading(long read);
+    Error checkAfterReading(long read);
 
     GdalMessages gdal_; // first: it outlives the datasets, whose closing GDAL may comment on
     std::unique_ptr<DelimitedTextLayer> textLayer_;
-    std::optional<Message> readFailure_;
+    Error readFailure_;
+    Error error_; // why the run ended without a result (the outcome's message is made of it)
     const BatchRequest& req_;
     const BatchCallbacks& cb_;
     ChainConverter conv_;
@@ -796,11 +808,12 @@ private:
     std::vector<std::string> outNames_;    // the output layer of each
     bool copyOld_ = false;                 // --update on an existing GeoPackage
     GdalFailures* failures_ = nullptr;     // GDAL's failures while writing
+    bool watched_ = false;                 // the result is written through the watching file system
     std::vector<std::string> changeLines_; // the summary's lines about changed values
     BatchOutcome out_;
 };
 
-std::optional<Message> GisRun::openInput() {
+Error GisRun::openInput() {
     if (gisExtension(req_.dataPath) == ".csv") {
         return openText();
     }
@@ -809,31 +822,32 @@ std::optional<Message> GisRun::openInput() {
     struct stat st {};
     if (req_.dataPath.find(':') == std::string::npos && ::stat(req_.dataPath.c_str(), &st) == 0 &&
         !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        return detail::openFailureMessage(req_.dataPath, notRegularCause(st.st_mode, "un livello gis"));
+        Error e = dataError(ErrorCode::GisLayerNotRegular, req_.dataPath);
+        e.field = static_cast<int>(st.st_mode);
+        return e;
     }
     CPLErrorReset();
     gdal_.clear();
     input_.reset(GDALDataset::Open(req_.dataPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     if (!input_ || input_->GetLayerCount() < 1) {
-        std::string cause = !input_ ? "GDAL NON LO LEGGE COME LIVELLO GIS" : "NESSUN LIVELLO LEGGIBILE NEL FILE";
+        Error e = dataError(!input_ ? ErrorCode::GisNotALayer : ErrorCode::GisNoLayer, req_.dataPath,
+                            gdal_.any() ? gdal_.text() : std::string());
         // A plain path (not GDAL's "DRIVER:file:layer" nor a /vsi path) that is no file at all.
         if (!input_ && req_.dataPath.find(':') == std::string::npos && req_.dataPath.rfind("/vsi", 0) != 0 &&
             ::stat(req_.dataPath.c_str(), &st) != 0) {
-            cause = systemErrorText(errno);
+            e.code = ErrorCode::GisOpenFailed;
+            e.sysErrno = errno;
         }
-        Message m = detail::openFailureMessage(req_.dataPath, cause);
-        if (gdal_.any()) {
-            m.lines.push_back("MESSAGGIO DI GDAL: " + gdal_.text());
-        }
-        return m;
+        return e;
     }
     inLayer_ = input_->GetLayer(0);
     if (gdal_.any()) {
-        return damagedInputMessage(req_.dataPath, "IL FILE NON SI LEGGE PER INTERO", gdal_.text());
+        return dataError(ErrorCode::GisReadInPart, req_.dataPath, gdal_.text());
     }
-    if (std::optional<std::string> damage =
+    if (Error damage =
             textLayerDamage(req_.dataPath, input_->GetDriver() != nullptr ? input_->GetDriver()->GetDescription() : "")) {
-        return damagedInputMessage(req_.dataPath, *damage, "");
+        damage.path = req_.dataPath;
+        return damage;
     }
     // Each chosen layer's own checks (counts, reference) come when the layers are chosen.
     return checkNotOverwritten();
@@ -842,7 +856,7 @@ std::optional<Message> GisRun::openInput() {
 // The result, once moved into place, must replace none of the files the input is read from:
 // every file of the input dataset (a folder of shapefiles, GDAL's "GPKG:file:layer") against
 // the result and every file written beside it, by identity (device and inode), not by name.
-std::optional<Message> GisRun::checkNotOverwritten() const {
+Error GisRun::checkNotOverwritten() const {
     std::vector<std::string> inputs;
     if (text_) {
         inputs.push_back(req_.dataPath);
@@ -868,7 +882,7 @@ std::optional<Message> GisRun::checkNotOverwritten() const {
     const auto identity = [](const std::string& path) -> std::optional<std::pair<dev_t, ino_t>> {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
-            return std::nullopt;
+            return {};
         }
         return std::make_pair(st.st_dev, st.st_ino);
     };
@@ -882,33 +896,29 @@ std::optional<Message> GisRun::checkNotOverwritten() const {
         const auto id = identity(f);
         for (const auto& [inputId, inputPath] : read) {
             if (id && *id == inputId) {
-                return Message{MessageIcon::Warning,
-                               kAppTitle,
-                               {"IL FILE DI INPUT E QUELLO  ", "DI OUTPUT SONO LO STESSO",
-                                "FILE DEI DATI: " + inputPath, "FILE DEI RISULTATI: " + f}};
+                return dataError(ErrorCode::GisSameFile, f, inputPath);
             }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 OGRFeature* GisRun::nextFeature(long number) {
     gdal_.clear();
     std::unique_ptr<OGRFeature> f(inLayer_->GetNextFeature());
-    if (textLayer_ && textLayer_->failure()) {
-        readFailure_ = detail::readFailureMessage(req_.dataPath, *textLayer_->failure());
+    if (textLayer_ && textLayer_->failure().code != ErrorCode::None) {
+        readFailure_ = textLayer_->failure();
+        readFailure_.path = req_.dataPath;
         return nullptr;
     }
     if (gdal_.any()) {
-        readFailure_ = damagedInputMessage(
-            req_.dataPath, "IL FILE NON SI LEGGE PER INTERO: ERRORE ALL'ELEMENTO " + std::to_string(number),
-            gdal_.text());
+        readFailure_ = dataError(ErrorCode::GisReadInPartAt, req_.dataPath, gdal_.text(), number);
         return nullptr;
     }
     return f.release();
 }
 
-std::optional<Message> GisRun::checkAfterReading(long read) {
+Error GisRun::checkAfterReading(long read) {
     if (readFailure_) {
         return readFailure_;
     }
@@ -917,13 +927,11 @@ std::optional<Message> GisRun::checkAfterReading(long read) {
     if (!text_ && inLayer_->TestCapability(OLCFastFeatureCount)) {
         const GIntBig announced = inLayer_->GetFeatureCount(FALSE);
         if (announced >= 0 && announced != read) {
-            return damagedInputMessage(req_.dataPath,
-                                       "IL FILE ANNUNCIA " + std::to_string(announced) +
-                                           " ELEMENTI, NE SONO STATI LETTI " + std::to_string(read),
-                                       gdal_.text());
+            return dataError(ErrorCode::GisAnnouncedCount, req_.dataPath,
+                             std::to_string(announced) + '\n' + gdal_.text(), read);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // A layer's spatial reference must be the one the run reads (--from): a layer in WGS84 read
@@ -933,21 +941,21 @@ std::optional<Message> GisRun::checkAfterReading(long read) {
 // with the run's own. A layer without a reference is read as the run says. A ROMA40
 // geographic layer's longitudes are read as its code counts them (4806 from Monte Mario,
 // 4265 from Greenwich); a side named by the other of the two codes is refused.
-std::optional<Message> GisRun::checkLayerReference() {
+Error GisRun::checkLayerReference() {
     if (text_) {
-        return std::nullopt; // delimited text carries no reference
+        return {}; // delimited text carries no reference
     }
     gdal_.clear();
     const OGRSpatialReference* srs = inLayer_->GetSpatialRef();
     // A reference GDAL could not read (a damaged .prj) is not taken for none.
     if (gdal_.any()) {
-        return damagedInputMessage(req_.dataPath, "IL SISTEMA DI RIFERIMENTO DEL LIVELLO NON SI LEGGE", gdal_.text());
+        return dataError(ErrorCode::GisReferenceUnreadable, req_.dataPath, gdal_.text());
     }
     if (srs == nullptr && hasProjectionFile(*input_, inLayer_->GetName())) {
-        return damagedInputMessage(req_.dataPath, "IL FILE .prj DEL LIVELLO NON SI LEGGE", "");
+        return dataError(ErrorCode::GisPrjUnreadable, req_.dataPath);
     }
     if (srs == nullptr || srs->IsEmpty() || isUndefinedReference(*srs)) {
-        return std::nullopt;
+        return {};
     }
     const std::optional<int> code = identifyEpsg(*srs);
     const SelectionState& sel = req_.ctx.sel;
@@ -965,7 +973,7 @@ std::optional<Message> GisRun::checkLayerReference() {
             if (crs->system == RefSystem::Roma40 && crs->kind == CoordKind::Geographic) {
                 conv_.setInputFromMonteMario(crs->fromMonteMario);
             }
-            return std::nullopt;
+            return {};
         }
     } else if (!code) {
         // No code: the run's own reference, compared as PROJ does (axis order aside).
@@ -973,71 +981,66 @@ std::optional<Message> GisRun::checkLayerReference() {
         const char* options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
                                  "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
         if (inputReference(sel, req_.inputEpsg == kEpsgRoma40MonteMario, own) && srs->IsSame(&own, options)) {
-            return std::nullopt;
+            return {};
         }
     }
     gdal_.clear();
-    Message m = detail::openFailureMessage(req_.dataPath, "IL LIVELLO E' NEL SISTEMA " + layerWords);
-    if (!crsFromEpsg(code.value_or(0))) {
-        m.lines.push_back("CHE NON E' TRA I SISTEMI DEL PROGRAMMA,");
-    }
-    m.lines.push_back("NON IN QUELLO DEI DATI INDICATO: " +
-                      selectionWords(sel, req_.inputEpsg == kEpsgRoma40MonteMario));
-    return m;
+    Error e = dataError(ErrorCode::GisLayerInOtherSystem, req_.dataPath, layerWords);
+    e.field = packedInputReference(sel, req_.inputEpsg == kEpsgRoma40MonteMario, !crsFromEpsg(code.value_or(0)));
+    return e;
 }
 
 // A delimited text file is read by its own streaming reader (see gis_csv.h): its fields are
 // typed when the result keeps types, text for a text result, which then gets every number
 // as the file had it.
-std::optional<Message> GisRun::openText() {
+Error GisRun::openText() {
     text_ = true;
     std::vector<std::string> words = req_.gisColumns;
     if (words.empty()) {
         words = {"1", "2", "3", "4"};
     }
-    std::string cause;
-    textLayer_ = DelimitedTextLayer::open(req_.dataPath, req_.gisDelimiter, req_.gisColumns, !textOut_, cause);
+    Error failure;
+    textLayer_ = DelimitedTextLayer::open(req_.dataPath, req_.gisDelimiter, req_.gisColumns, !textOut_, failure);
     if (!textLayer_) {
-        return detail::openFailureMessage(req_.dataPath, cause);
+        failure.path = req_.dataPath;
+        return failure;
     }
     inLayer_ = textLayer_.get();
     delimiter_ = textLayer_->delimiter();
-    if (std::optional<Message> m = resolveTextColumns(words)) {
+    if (Error m = resolveTextColumns(words)) {
         return m;
     }
     return checkNotOverwritten();
 }
 
-std::optional<Message> GisRun::resolveTextColumns(const std::vector<std::string>& words) {
+Error GisRun::resolveTextColumns(const std::vector<std::string>& words) {
     OGRFeatureDefn& defn = *inLayer_->GetLayerDefn();
     int* slots[] = {&columns_.name, &columns_.north, &columns_.east, &columns_.height};
     const std::size_t wanted = req_.ctx.heights ? 4 : 3;
     if (words.size() < wanted) {
-        return detail::openFailureMessage(req_.dataPath, "MANCA LA COLONNA DELLA QUOTA (--columns NOME,N,E,H)");
+        return dataError(ErrorCode::GisHeightColumnMissing, req_.dataPath);
     }
     for (std::size_t i = 0; i < wanted; ++i) {
         *slots[i] = resolveColumn(defn, words[i]);
         if (*slots[i] < 0) {
-            return detail::openFailureMessage(req_.dataPath, "COLONNA NON TROVATA: " + words[i]);
+            return dataError(ErrorCode::GisColumnNotFound, req_.dataPath, words[i]);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
-Message GisRun::writeFailure(const std::string& what, const std::string& gdalText) const {
-    std::vector<std::string> lines = {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath, what};
-    if (!gdalText.empty()) {
-        lines.push_back("(GDAL: " + gdalText + ")");
-    } else if (const int err = watchedWriteError(); err != 0) {
-        lines.push_back(systemErrorText(err));
+Error GisRun::writeFailure(ErrorCode code, const std::string& gdalText, const std::string& value, long line) const {
+    Error e = dataError(code, req_.resultPath, value.empty() ? gdalText : value + '\n' + gdalText, line);
+    if (gdalText.empty()) {
+        e.sysErrno = watchedWriteError();
     }
-    return failureMessage(std::move(lines));
+    return e;
 }
 
 // The layers to convert and the names of the layers they become: those named by --layer, else
 // every layer of the file (a delimited text file is one, named as the file). A result format
 // of one layer takes one only.
-std::optional<Message> GisRun::chooseLayers() {
+Error GisRun::chooseLayers() {
     std::vector<std::pair<std::string, OGRLayer*>> all;
     if (text_) {
         all.emplace_back(fs::path(req_.dataPath).stem().string(), inLayer_);
@@ -1057,8 +1060,7 @@ std::optional<Message> GisRun::chooseLayers() {
     for (const std::string& wanted : req_.gisLayers) {
         const auto it = std::find_if(all.begin(), all.end(), [&](const auto& l) { return l.first == wanted; });
         if (it == all.end()) {
-            return detail::openFailureMessage(req_.dataPath, "LIVELLO NON TROVATO: " + wanted +
-                                                                 " (LIVELLI DEL FILE: " + names(all) + ")");
+            return dataError(ErrorCode::GisLayerNotFound, req_.dataPath, wanted + '\n' + names(all));
         }
         if (std::none_of(chosen.begin(), chosen.end(), [&](const auto& l) { return l.first == wanted; })) {
             chosen.push_back(*it);
@@ -1068,38 +1070,36 @@ std::optional<Message> GisRun::chooseLayers() {
         chosen = all;
     }
     if (chosen.size() > 1 && driverName_ != "GPKG") {
-        return failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                               "IL FILE DEI DATI HA PIU' LIVELLI: " + names(chosen),
-                               "UN FILE " + gisExtension(req_.resultPath) +
-                                   " NE CONTIENE UNO SOLO: INDICARE --layer NOME O UN RISULTATO .gpkg"});
+        return dataError(ErrorCode::GisResultManyLayers, req_.resultPath,
+                         names(chosen) + '\n' + gisExtension(req_.resultPath));
     }
     if (chosen.size() > 1 && !req_.gisLayerName.empty()) {
-        return failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                               "--nln RINOMINA UN SOLO LIVELLO; I LIVELLI DA CONVERTIRE SONO: " + names(chosen)});
+        return dataError(ErrorCode::GisResultRenameMany, req_.resultPath, names(chosen));
     }
     for (const auto& [name, layer] : chosen) {
         inLayer_ = layer;
         if (!text_) {
-            if (std::optional<std::string> mismatch = shapefileCountMismatch(*input_, layer->GetName())) {
-                return damagedInputMessage(req_.dataPath, *mismatch, "");
+            if (Error mismatch = shapefileCountMismatch(*input_, layer->GetName())) {
+                mismatch.path = req_.dataPath;
+                return mismatch;
             }
         }
-        if (std::optional<Message> m = checkLayerReference()) {
+        if (Error m = checkLayerReference()) {
             return m;
         }
         layers_.push_back(layer);
         outNames_.push_back(req_.gisLayerName.empty() ? name : req_.gisLayerName);
     }
-    return std::nullopt;
+    return {};
 }
 
 // A GeoPackage result that exists and holds layers other than those written is replaced
 // only as a whole when asked to (without --update it is refused); with --update it is copied
 // and changed in the copy, which then takes its place.
-std::optional<Message> GisRun::checkExistingResult() {
+Error GisRun::checkExistingResult() {
     std::error_code ec;
     if (driverName_ != "GPKG" || !fs::exists(req_.resultPath, ec)) {
-        return std::nullopt;
+        return {};
     }
     const char* const drivers[] = {"GPKG", nullptr};
     CPLErrorReset();
@@ -1107,9 +1107,9 @@ std::optional<Message> GisRun::checkExistingResult() {
         GDALOpenEx(req_.resultPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
     if (!old) {
         if (req_.gisUpdate) {
-            return writeFailure("IL FILE ESISTENTE NON E' UN GEOPACKAGE LEGGIBILE (--update)", gdalCause(""));
+            return writeFailure(ErrorCode::GisResultNotGeoPackage, gdalCause(""));
         }
-        return std::nullopt;
+        return {};
     }
     std::string others;
     for (int i = 0; i < old->GetLayerCount(); ++i) {
@@ -1122,19 +1122,16 @@ std::optional<Message> GisRun::checkExistingResult() {
         }
     }
     if (!others.empty() && !req_.gisUpdate) {
-        return failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                               "IL GEOPACKAGE CONTIENE ALTRI LIVELLI: " + others,
-                               "PER AGGIUNGERE O SOSTITUIRE SOLO I LIVELLI CONVERTITI: --update"});
+        return dataError(ErrorCode::GisResultOtherLayers, req_.resultPath, others);
     }
     copyOld_ = req_.gisUpdate;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
+Error GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
     OGRSpatialReference srs;
     if (!targetReference(req_.ctx.sel, req_.outputEpsg == kEpsgRoma40MonteMario, srs)) {
-        return failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                               "SISTEMA DI RIFERIMENTO DEI RISULTATI SENZA CODICE EPSG"});
+        return dataError(ErrorCode::GisResultNoEpsg, req_.resultPath);
     }
     OGRFeatureDefn& inDefn = *inLayer_->GetLayerDefn();
     OGRwkbGeometryType type = text_ ? wkbPoint : inLayer_->GetGeomType();
@@ -1167,7 +1164,7 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
     outLayer_ = out.CreateLayer(layerName.c_str(), &srs, textOut_ && text_ ? wkbNone : type, options);
     CSLDestroy(options);
     if (outLayer_ == nullptr) {
-        return writeFailure("LIVELLO NON CREATO: " + layerName, writeText());
+        return writeFailure(ErrorCode::GisResultLayerNotCreated, writeText(), layerName);
     }
     for (const char* column : {outLayer_->GetFIDColumn(), outLayer_->GetGeometryColumn()}) {
         if (column != nullptr && *column != '\0') {
@@ -1179,7 +1176,7 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
     // DXF has a fixed set of fields and keeps none of the layer's own, nor the added ones:
     // a drawing gets the converted geometries only.
     if (drawing_) {
-        return std::nullopt;
+        return {};
     }
     const auto isReserved = [&](const std::string& name) {
         return std::any_of(reserved.begin(), reserved.end(),
@@ -1225,7 +1222,7 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
             }
         }
         if (outLayer_->CreateField(&field) != OGRERR_NONE) {
-            return writeFailure("CAMPO NON CREATO: " + w.name, writeText());
+            return writeFailure(ErrorCode::GisResultFieldNotCreated, writeText(), w.name);
         }
         const int at = outLayer_->GetLayerDefn()->GetFieldCount() - 1;
         fieldMap_[static_cast<std::size_t>(i)] = at;
@@ -1252,10 +1249,9 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
         statusField_ = outLayer_->GetLayerDefn()->GetFieldCount() - 1;
     }
     if (zoneField_ < 0 || statusField_ < 0) {
-        return writeFailure("CAMPO NON CREATO: " + std::string(zoneField_ < 0 ? kZoneField : kStatusField),
-                            writeText());
+        return writeFailure(ErrorCode::GisResultFieldNotCreated, writeText(), zoneField_ < 0 ? kZoneField : kStatusField);
     }
-    return std::nullopt;
+    return {};
 }
 
 // The attributes of a feature into its result; what the format cannot hold as it is, is
@@ -1331,7 +1327,7 @@ void GisRun::reportFieldChanges(std::size_t layer) {
 
 bool GisRun::readTextPoint(OGRFeature& in, long row, double& x, double& y, double& z) {
     const CoordKind kind = req_.ctx.sel.inputKind;
-    const auto fail = [&](detail::FieldSlot slot) {
+    const auto fail = [&](PointField slot) {
         ++out_.readingErrorCount;
         if (cb_.onReadingError) {
             cb_.onReadingError(readingError(slot, kind, row, true));
@@ -1348,19 +1344,19 @@ bool GisRun::readTextPoint(OGRFeature& in, long row, double& x, double& y, doubl
         return parseNumberText(in.GetFieldAsString(field), v);
     };
     if (!number(columns_.north, y)) {
-        return fail(detail::FieldSlot::First);
+        return fail(PointField::First);
     }
     if (!number(columns_.east, x)) {
-        return fail(detail::FieldSlot::Second);
+        return fail(PointField::Second);
     }
     z = 0;
     if (req_.ctx.heights && !number(columns_.height, z)) {
-        return fail(detail::FieldSlot::Height);
+        return fail(PointField::Height);
     }
     return true;
 }
 
-std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
+Error GisRun::convertFeature(OGRFeature& in, long number) {
     OGRFeature outFeature(outLayer_->GetLayerDefn());
     copyFields(in, outFeature);
     const CoordKind kind = req_.ctx.sel.inputKind;
@@ -1408,7 +1404,7 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
             readOk = false;
             ++out_.readingErrorCount;
             if (cb_.onReadingError) {
-                cb_.onReadingError(readingError(detail::FieldSlot::Height, kind, number, false));
+                cb_.onReadingError(readingError(PointField::Height, kind, number, false));
             }
         } else {
             converted.reset(g->clone());
@@ -1422,7 +1418,7 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
                 ++out_.readingErrorCount;
                 if (cb_.onReadingError) {
                     cb_.onReadingError(
-                        readingError(tally.notFiniteHeight ? detail::FieldSlot::Height : detail::FieldSlot::First, kind,
+                        readingError(tally.notFiniteHeight ? PointField::Height : PointField::First, kind,
                                      number, false));
                 }
             }
@@ -1434,11 +1430,11 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
         converted.reset();
         ++out_.readingErrorCount;
         if (cb_.onReadingError) {
-            const detail::FieldSlot slot = tally.fault == ValueFault::First    ? detail::FieldSlot::First
-                                           : tally.fault == ValueFault::Second ? detail::FieldSlot::Second
-                                                                               : detail::FieldSlot::Height;
+            const PointField slot = tally.fault == ValueFault::First    ? PointField::First
+                                           : tally.fault == ValueFault::Second ? PointField::Second
+                                                                               : PointField::Height;
             Message m = readingError(slot, kind, text_ ? static_cast<long>(in.GetFID()) : number, text_);
-            m.lines.push_back(detail::valueNotAllowedLine(tally.faultValue));
+            m.lines.push_back(valueNotAllowedText(tally.faultValue));
             cb_.onReadingError(m);
         }
     }
@@ -1446,9 +1442,7 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
     noGeometryCount_ += noGeometry ? 1 : 0;
     if (readOk) {
         if (tally.failed && !tally.outside) {
-            return failureMessage({"IMPOSSIBILE CALCOLARE IL PUNTO " + std::to_string(number),
-                                   "IL CALCOLO HA DATO UN RISULTATO NON VALIDO",
-                                   "ELABORAZIONE INTERROTTA: NESSUN RISULTATO E' STATO SCRITTO"});
+            return dataError(ErrorCode::GisPointNotComputed, {}, {}, number);
         }
         ++out_.pointCount;
         if (tally.outside) {
@@ -1472,7 +1466,7 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
         outFeature.SetGeometryDirectly(converted.release());
     } else if (drawing_) {
         ++leftOut_;
-        return std::nullopt;
+        return {};
     }
     if (zoneField_ >= 0 && readOk && !tally.outside) {
         // The report's zone column (the mark of a point projected outside its own zone), or
@@ -1485,36 +1479,37 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
         outFeature.SetField(statusField_, status);
     }
     if (outLayer_->CreateFeature(&outFeature) != OGRERR_NONE) {
-        return writeFailure("SCRITTURA NON RIUSCITA ALL'ELEMENTO " + std::to_string(number), writeText());
+        return writeFailure(ErrorCode::GisResultFeature, writeText(), {}, number);
     }
-    return std::nullopt;
+    return {};
 }
 
-// Writes every chosen layer into the result in the scratch folder and closes it; a message
-// when the run must stop. Every failure GDAL reports, and every failed write, fails it.
-std::optional<Message> GisRun::writeResult(const fs::path& scratchResult, GdalFailures& failures) {
+// GDAL's failure while writing, or the watched writes' system error: the run's failure `code`.
+Error GisRun::gdalFailure(ErrorCode code, const std::string& value, long line) const {
+    if (failures_ != nullptr && failures_->any) {
+        return writeFailure(code, failures_->first, value, line);
+    }
+    if (watched_ && watchedWriteError() != 0) {
+        return writeFailure(code, {}, value, line);
+    }
+    return {};
+}
+
+// Creates the result in the scratch folder, or (--update) opens its copy of the old one.
+Error GisRun::openOutput(const fs::path& scratchResult, DatasetPtr& output) {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName_.c_str());
     // Every format but GeoPackage (whose SQLite reports its own failures) is written through
     // the watching file system: some drivers do not check their writes.
-    const bool watched = driverName_ != "GPKG";
-    const std::string path = watched ? watchedPath(scratchResult.string()) : scratchResult.string();
+    watched_ = driverName_ != "GPKG";
+    const std::string path = watched_ ? watchedPath(scratchResult.string()) : scratchResult.string();
     resetWatchedWriteError();
-    failures_ = &failures;
-    const auto gdalFailure = [&](const std::string& what) -> std::optional<Message> {
-        if (failures.any) {
-            return writeFailure(what, failures.first);
-        }
-        if (watched && watchedWriteError() != 0) {
-            return writeFailure(what);
-        }
-        return std::nullopt;
-    };
-    DatasetPtr output;
     if (copyOld_) {
         std::error_code ec;
         fs::copy_file(req_.resultPath, scratchResult, fs::copy_options::overwrite_existing, ec);
         if (ec) {
-            return writeFailure("COPIA DEL GEOPACKAGE ESISTENTE NON RIUSCITA", systemErrorText(ec.value()));
+            Error e = dataError(ErrorCode::GisResultCopy, req_.resultPath);
+            e.sysErrno = ec.value();
+            return e;
         }
         const char* const drivers[] = {"GPKG", nullptr};
         output.reset(static_cast<GDALDataset*>(
@@ -1523,91 +1518,113 @@ std::optional<Message> GisRun::writeResult(const fs::path& scratchResult, GdalFa
         output.reset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     }
     if (!output) {
-        return writeFailure("FILE NON CREATO", writeText());
+        return writeFailure(ErrorCode::GisResultNotCreated, writeText());
+    }
+    return {};
+}
+
+// Converts the k-th chosen layer into its layer of the result.
+Error GisRun::writeLayer(GDALDataset& output, std::size_t k) {
+    inLayer_ = layers_[k];
+    // The layer's own reference (checked already) says how its longitudes are counted.
+    conv_.setInputFromMonteMario(req_.inputEpsg == kEpsgRoma40MonteMario);
+    if (Error m = checkLayerReference()) {
+        return m;
+    }
+    if (copyOld_) {
+        for (int j = output.GetLayerCount() - 1; j >= 0; --j) {
+            if (asciiLowerCase(output.GetLayer(j)->GetName()) == asciiLowerCase(outNames_[k]) &&
+                output.DeleteLayer(j) != OGRERR_NONE) {
+                return writeFailure(ErrorCode::GisResultLayerNotReplaced, writeText(), outNames_[k]);
+            }
+        }
+    }
+    zoneField_ = statusField_ = -1;
+    if (Error m = createOutput(output, outNames_[k])) {
+        return m;
+    }
+    if (Error m = gdalFailure(ErrorCode::GisResultLayerNotCreated, outNames_[k])) {
+        return m;
+    }
+    GIntBig total = 0;
+    {
+        const PausedFailures paused(failures_);
+        gdal_.clear();
+        total = inLayer_->GetFeatureCount(TRUE);
+        inLayer_->ResetReading();
+        if (gdal_.any()) {
+            return dataError(ErrorCode::GisReadInPart, req_.dataPath, gdal_.text());
+        }
+    }
+    long number = 0;
+    const auto next = [&] {
+        const PausedFailures paused(failures_);
+        return std::unique_ptr<OGRFeature>(nextFeature(number + 1));
+    };
+    for (std::unique_ptr<OGRFeature> f = next(); f; f = next()) {
+        ++number;
+        Error m = convertFeature(*f, number);
+        if (!m) {
+            m = gdalFailure(ErrorCode::GisResultFeature, {}, number);
+        }
+        if (m) {
+            return m;
+        }
+        if (cb_.onProgress) {
+            cb_.onProgress(number, total > 0 ? static_cast<long>(total) : 0);
+        }
+    }
+    {
+        const PausedFailures paused(failures_);
+        if (Error m = checkAfterReading(number)) {
+            return m;
+        }
+    }
+    reportFieldChanges(k);
+    return {};
+}
+
+// Writes every chosen layer into the result in the scratch folder and closes it; an error
+// when the run must stop. Every failure GDAL reports, and every failed write, fails it.
+Error GisRun::writeResult(const fs::path& scratchResult, GdalFailures& failures) {
+    failures_ = &failures;
+    DatasetPtr output;
+    if (Error m = openOutput(scratchResult, output)) {
+        return m;
     }
     // One transaction for every layer (GeoPackage): an update changes the file all at once.
     const bool transaction = output->StartTransaction() == OGRERR_NONE;
     for (std::size_t k = 0; k < layers_.size(); ++k) {
-        inLayer_ = layers_[k];
-        // The layer's own reference (checked already) says how its longitudes are counted.
-        conv_.setInputFromMonteMario(req_.inputEpsg == kEpsgRoma40MonteMario);
-        if (std::optional<Message> m = checkLayerReference()) {
+        if (Error m = writeLayer(*output, k)) {
             return m;
         }
-        if (copyOld_) {
-            for (int j = output->GetLayerCount() - 1; j >= 0; --j) {
-                if (asciiLowerCase(output->GetLayer(j)->GetName()) == asciiLowerCase(outNames_[k]) &&
-                    output->DeleteLayer(j) != OGRERR_NONE) {
-                    return writeFailure("LIVELLO " + outNames_[k] + " NON SOSTITUITO", writeText());
-                }
-            }
-        }
-        zoneField_ = statusField_ = -1;
-        if (std::optional<Message> m = createOutput(*output, outNames_[k])) {
-            return m;
-        }
-        if (std::optional<Message> m = gdalFailure("LIVELLO NON CREATO: " + outNames_[k])) {
-            return m;
-        }
-        GIntBig total = 0;
-        {
-            const PausedFailures paused(&failures);
-            gdal_.clear();
-            total = inLayer_->GetFeatureCount(TRUE);
-            inLayer_->ResetReading();
-            if (gdal_.any()) {
-                return damagedInputMessage(req_.dataPath, "IL FILE NON SI LEGGE PER INTERO", gdal_.text());
-            }
-        }
-        long number = 0;
-        const auto next = [&] {
-            const PausedFailures paused(&failures);
-            return std::unique_ptr<OGRFeature>(nextFeature(number + 1));
-        };
-        for (std::unique_ptr<OGRFeature> f = next(); f; f = next()) {
-            ++number;
-            std::optional<Message> m = convertFeature(*f, number);
-            if (!m) {
-                m = gdalFailure("SCRITTURA NON RIUSCITA ALL'ELEMENTO " + std::to_string(number));
-            }
-            if (m) {
-                return m;
-            }
-            if (cb_.onProgress) {
-                cb_.onProgress(number, total > 0 ? static_cast<long>(total) : 0);
-            }
-        }
-        {
-            const PausedFailures paused(&failures);
-            if (std::optional<Message> m = checkAfterReading(number)) {
-                return m;
-            }
-        }
-        reportFieldChanges(k);
     }
     if (out_.pointCount == 0 && out_.readingErrorCount > 0) {
-        return std::nullopt; // refused by the caller
+        return {}; // refused by the caller
     }
     if (transaction && output->CommitTransaction() != OGRERR_NONE) {
-        return writeFailure("SCRITTURA NON RIUSCITA", writeText());
+        return writeFailure(ErrorCode::GisResultCommit, writeText());
     }
     CPLErrorReset();
     GDALDataset* raw = output.release();
     GDALClose(GDALDataset::ToHandle(raw));
-    if (std::optional<Message> m = gdalFailure("SCRITTURA NON RIUSCITA ALLA CHIUSURA DEL FILE")) {
+    if (Error m = gdalFailure(ErrorCode::GisResultClose)) {
         return m;
     }
     if (CPLGetLastErrorType() >= CE_Failure) {
-        return writeFailure("SCRITTURA NON RIUSCITA ALLA CHIUSURA DEL FILE", writeText());
+        return writeFailure(ErrorCode::GisResultClose, writeText());
     }
     // On the disk before the result takes its name.
     if (const int err = syncFolder(scratchResult.parent_path()); err != 0) {
-        return writeFailure("SCRITTURA SUL DISCO NON RIUSCITA", systemErrorText(err));
+        Error e = dataError(ErrorCode::GisResultSync, req_.resultPath);
+        e.sysErrno = err;
+        return e;
     }
-    return std::nullopt;
+    return {};
 }
 
-BatchOutcome GisRun::run() {
+// The checks of the run's files and of the result's name, before anything is read.
+BatchOutcome GisRun::checkFiles() {
     const std::string gridPath = req_.ctx.portion != nullptr ? req_.ctx.portion->sourcePath : std::string();
     if (std::optional<Message> m = batchFileChecks(req_.dataPath, req_.resultPath, gridPath)) {
         return ended(std::move(*m), BatchStatus::Refused);
@@ -1623,63 +1640,69 @@ BatchOutcome GisRun::run() {
     std::error_code ec;
     const fs::file_status st = fs::status(req_.resultPath, ec);
     if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
-        return ended(failureMessage(
-            {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath, "NON E' UN FILE ORDINARIO"}));
+        return failed(dataError(ErrorCode::GisResultNotRegular, req_.resultPath));
     }
     GDALAllRegister();
     const char* driverName = gisDriverName(gisExtension(req_.resultPath));
     if (driverName == nullptr) {
-        return ended(failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                                     "ESTENSIONE NON RICONOSCIUTA (.csv, .gpkg, .shp, .geojson, .dxf)"}));
+        return failed(dataError(ErrorCode::GisResultExtension, req_.resultPath));
     }
     driverName_ = driverName;
     textOut_ = driverName_ == "CSV";
     drawing_ = driverName_ == "DXF";
     if (req_.ctx.sel.outputKind == CoordKind::Plane && req_.ctx.sel.outputZone == Zone::Auto) {
-        return ended(failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                                     "UN LIVELLO HA UN SOLO FUSO: INDICARE IL FUSO DEI RISULTATI"}));
+        return failed(dataError(ErrorCode::GisResultZoneAuto, req_.resultPath));
     }
-    if (std::optional<Message> m = openInput()) {
-        return ended(std::move(*m));
+    BatchOutcome o;
+    o.status = BatchStatus::Completed; // the checks passed
+    return o;
+}
+
+// The input opened, its layers chosen and checked, an existing result looked at.
+BatchOutcome GisRun::prepare() {
+    if (Error m = openInput()) {
+        return failed(std::move(m));
     }
-    if (std::optional<Message> m = chooseLayers()) {
-        return ended(std::move(*m), BatchStatus::Refused);
+    if (Error m = chooseLayers()) {
+        return failed(std::move(m), BatchStatus::Refused);
     }
-    if (std::optional<Message> m = checkExistingResult()) {
-        return ended(std::move(*m), BatchStatus::Refused);
+    if (Error m = checkExistingResult()) {
+        return failed(std::move(m), BatchStatus::Refused);
     }
-    ScratchFolder scratch{fs::path(req_.resultPath)};
-    if (GetGDALDriverManager()->GetDriverByName(driverName) == nullptr || !scratch.ok()) {
-        return ended(
-            failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath, "CARTELLA NON SCRIVIBILE"}));
+    BatchOutcome o;
+    o.status = BatchStatus::Completed;
+    return o;
+}
+
+// The result written in the scratch folder; the failure's outcome, or a completed one.
+BatchOutcome GisRun::write(const fs::path& scratchResult) {
+    GdalFailures failures;
+    CPLErrorReset();
+    gdal_.setWriting(&failures);
+    Error m = writeResult(scratchResult, failures);
+    gdal_.setWriting(nullptr);
+    failures_ = nullptr;
+    if (m) {
+        BatchOutcome o = failed(std::move(m));
+        o.pointCount = out_.pointCount;
+        o.outsideCount = out_.outsideCount;
+        o.readingErrorCount = out_.readingErrorCount;
+        return o;
     }
-    const fs::path scratchResult = scratch.path() / fs::path(req_.resultPath).filename();
-    {
-        GdalFailures failures;
-        CPLErrorReset();
-        gdal_.setWriting(&failures);
-        std::optional<Message> m = writeResult(scratchResult, failures);
-        gdal_.setWriting(nullptr);
-        failures_ = nullptr;
-        if (m) {
-            BatchOutcome o = ended(std::move(*m));
-            o.pointCount = out_.pointCount;
-            o.outsideCount = out_.outsideCount;
-            o.readingErrorCount = out_.readingErrorCount;
-            return o;
-        }
-        // Features that could not be read and none that could: refused. An empty layer, or
-        // one of features without geometry, gives its result.
-        if (out_.pointCount == 0 && out_.readingErrorCount > 0) {
-            BatchOutcome o = ended(batchNoPointMessage(), BatchStatus::Refused);
-            o.readingErrorCount = out_.readingErrorCount;
-            return o;
-        }
+    // Features that could not be read and none that could: refused. An empty layer, or
+    // one of features without geometry, gives its result.
+    if (out_.pointCount == 0 && out_.readingErrorCount > 0) {
+        BatchOutcome o = ended(batchNoPointMessage(), BatchStatus::Refused);
+        o.readingErrorCount = out_.readingErrorCount;
+        return o;
     }
-    std::string cause;
-    if (!moveIntoPlace(scratch.path(), fs::path(req_.resultPath), cause)) {
-        return ended(failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath, cause}));
-    }
+    BatchOutcome o;
+    o.status = BatchStatus::Completed;
+    return o;
+}
+
+// The outcome of a run whose result took its place: the summary and what changed.
+BatchOutcome GisRun::completed() {
     if (req_.ctx.set != nullptr) {
         out_.pointsPerPortion.resize(req_.ctx.set->size(), 0);
     }
@@ -1695,6 +1718,30 @@ BatchOutcome GisRun::run() {
     }
     out_.message.lines.insert(out_.message.lines.end(), changeLines_.begin(), changeLines_.end());
     return out_;
+}
+
+BatchOutcome GisRun::run() {
+    if (BatchOutcome o = checkFiles(); o.status != BatchStatus::Completed) {
+        return o;
+    }
+    if (BatchOutcome o = prepare(); o.status != BatchStatus::Completed) {
+        return o;
+    }
+    ScratchFolder scratch{fs::path(req_.resultPath)};
+    if (GetGDALDriverManager()->GetDriverByName(driverName_.c_str()) == nullptr || !scratch.ok()) {
+        return failed(dataError(ErrorCode::GisResultFolder, req_.resultPath));
+    }
+    const fs::path scratchResult = scratch.path() / fs::path(req_.resultPath).filename();
+    if (BatchOutcome o = write(scratchResult); o.status != BatchStatus::Completed) {
+        return o;
+    }
+    int err = 0;
+    if (!moveIntoPlace(scratch.path(), fs::path(req_.resultPath), err)) {
+        Error e = dataError(ErrorCode::GisResultMove, req_.resultPath);
+        e.sysErrno = err;
+        return failed(std::move(e));
+    }
+    return completed();
 }
 
 } // namespace
@@ -1742,11 +1789,20 @@ BatchOutcome runGisBatch(const BatchRequest& req, const BatchCallbacks& cb) {
         CPLSetConfigOption("OGR_SQLITE_CACHE", "64");
     }
     GisRun run(req, cb);
+    BatchOutcome outcome;
+    Error error;
     try {
-        return run.run();
+        outcome = run.run();
+        error = run.error();
     } catch (const std::bad_alloc&) {
-        return ended(failureMessage({"ELABORAZIONE INTERROTTA:", "MEMORIA INSUFFICIENTE"}));
+        outcome = ended();
+        error.code = ErrorCode::GisOutOfMemory;
     }
+    // The one place a failure of the run is put in words.
+    if (error) {
+        outcome.message = messageOf(error);
+    }
+    return outcome;
 }
 
 } // namespace dormal

@@ -25,8 +25,65 @@ enum class ErrorCode : std::uint16_t {
     // batch: the batch run and its file checks (300-399)
     BatchFirst = 300,
 
-    // gis: GIS layers and the grid export (400-499)
+    // gis: GIS layers and the grid export (400-499). `detail` holds GDAL's own text; where a
+    // code names a value too (a layer, a field, a list of layers), `detail` is that value, a
+    // line break, then GDAL's text. `line` is a feature number, a row or a line of a drawing.
     GisFirst = 400,
+    // Reading the data: "IMPOSSIBILE APRIRE IL FILE DEI DATI" and a cause.
+    GisLayerNotRegular, // field: the file's st_mode
+    GisCsvNotRegular,   // field: the file's st_mode
+    GisOpenFailed,      // sysErrno
+    GisNotALayer,
+    GisNoLayer,
+    GisLayerInOtherSystem, // detail: the layer's reference, a line break, the run's; field: see gis_run.cpp
+    GisHeightColumnMissing,
+    GisColumnNotFound, // detail: the column as given
+    GisLayerNotFound,  // detail: the layer asked for, a line break, the file's layers
+    GisCsvOpenReadFailed,    // sysErrno: the first reading of a delimited text file
+    GisCsvOpenRecordTooLong, // line; field: the limit in MB
+    // Reading the data: "ERRORE NELLA LETTURA DEL FILE DEI DATI" and what went wrong.
+    GisReadInPart,
+    GisReadInPartAt, // line: the feature
+    GisNulBytes,
+    GisDrawingValueMissing,   // line
+    GisDrawingNulBytes,       // line
+    GisDrawingGroupCode,      // line
+    GisDrawingUnknownEntity,  // line; detail: the entity's name
+    GisDrawingNoEnd,
+    GisShapefileHeader,
+    GisShapefileCounts,       // line: the .shx's count; detail: the .dbf's
+    GisAnnouncedCount,        // line: features read; detail: features announced, a line break, GDAL's text
+    GisReferenceUnreadable,
+    GisPrjUnreadable,
+    GisCsvReadFailed,         // sysErrno
+    GisCsvRecordTooLong,      // line; field: the limit in MB
+    GisCsvChanged,            // line
+    // The data and the result are the same file: path is the result's, detail the input's.
+    GisSameFile,
+    // "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", the result, and what went wrong; then
+    // GDAL's text, or else the system error (sysErrno) of the watched writes.
+    GisResultNotRegular,
+    GisResultExtension,
+    GisResultZoneAuto,
+    GisResultFolder,
+    GisResultMove,           // sysErrno
+    GisResultManyLayers,     // detail: the layers, a line break, the result's extension
+    GisResultRenameMany,     // detail: the layers
+    GisResultOtherLayers,    // detail: the GeoPackage's other layers
+    GisResultNoEpsg,
+    GisResultCopy,           // sysErrno
+    GisResultNotCreated,
+    GisResultLayerNotReplaced, // detail: the layer, a line break, GDAL's text
+    GisResultLayerNotCreated,  // detail: the layer, a line break, GDAL's text
+    GisResultFieldNotCreated,  // detail: the field, a line break, GDAL's text
+    GisResultFeature,          // line: the feature
+    GisResultCommit,
+    GisResultClose,
+    GisResultSync,           // sysErrno
+    GisResultNotGeoPackage,
+    // The run.
+    GisPointNotComputed, // line: the feature
+    GisOutOfMemory,
 };
 
 // Which library reports a code.
