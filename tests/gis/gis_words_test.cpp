@@ -148,13 +148,40 @@ TEST(GisWords, EveryCodeHasTodaysMessage) {
          failure({"IMPOSSIBILE CALCOLARE IL PUNTO 4", "IL CALCOLO HA DATO UN RISULTATO NON VALIDO",
                   "ELABORAZIONE INTERROTTA: NESSUN RISULTATO E' STATO SCRITTO"})},
         {err(ErrorCode::GisOutOfMemory, {}), failure({"ELABORAZIONE INTERROTTA:", "MEMORIA INSUFFICIENTE"})},
+        // The grid export (path: its folder; field 1: files were being moved in).
+        {err(ErrorCode::GisExportNothing, "/e", "\n"), failure({"NESSUNA PORZIONE DI GRIGLIA DA ESPORTARE"})},
+        {err(ErrorCode::GisExportWrite, "/e", "a.gsb\nbad band"),
+         failure({"SCRITTURA DI a.gsb", "LA CARTELLA /e RESTA COM'ERA", "MOTIVO INDICATO DA GDAL: bad band"})},
+        {err(ErrorCode::GisExportWrite, "/e", "a.gsb\n"),
+         failure({"SCRITTURA DI a.gsb", "LA CARTELLA /e RESTA COM'ERA"})},
+        {err(ErrorCode::GisExportWriteSystem, "/e", "pipelines.txt\n", 0, 0, ENOSPC),
+         failure({"SCRITTURA DI pipelines.txt: " + noSpace, "LA CARTELLA /e RESTA COM'ERA"})},
+        {err(ErrorCode::GisExportNoDriver, "/e", "NTv2\n"),
+         failure({"GDAL SENZA IL FORMATO NTv2", "LA CARTELLA /e RESTA COM'ERA"})},
+        {err(ErrorCode::GisExportNoNodes, "/e", "0245\n"),
+         failure({"PORZIONE SENZA NODI: 0245", "LA CARTELLA /e RESTA COM'ERA"})},
+        {err(ErrorCode::GisExportSyncFiles, "/e", "/e\n", 0, 0, EIO),
+         failure({"SCRITTURA DEI FILE IN /e: " + systemErrorText(EIO), "LA CARTELLA /e RESTA COM'ERA"})},
+        {err(ErrorCode::GisExportScratch, "/e", "/e\n", 0, 0, EACCES),
+         failure({"IMPOSSIBILE CREARE LA CARTELLA DI LAVORO IN /e: " + systemErrorText(EACCES),
+                  "LA CARTELLA /e RESTA COM'ERA"})},
+        {err(ErrorCode::GisExportFolderInTheWay, "/e", "x.tif\n"),
+         failure({"IMPOSSIBILE SOSTITUIRE x.tif: E' UNA CARTELLA", "LA CARTELLA /e RESTA COM'ERA"})},
+        {err(ErrorCode::GisExportMove, "/e", "x.tif\n", 0, 1, EXDEV),
+         failure({"IMPOSSIBILE SPOSTARE x.tif NELLA CARTELLA: " + systemErrorText(EXDEV),
+                  "L'ESPORTAZIONE NELLA CARTELLA /e E' INCOMPLETA"})},
+        {err(ErrorCode::GisExportInterrupted, "/e", "\n"),
+         failure({"ESPORTAZIONE INTERROTTA", "LA CARTELLA /e RESTA COM'ERA"})},
+        {err(ErrorCode::GisExportIncomplete, "/e", "\n", 0, 1),
+         failure({"ESPORTAZIONE NON COMPLETATA", "L'ESPORTAZIONE NELLA CARTELLA /e E' INCOMPLETA"})},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(messageOf(c.error), c.message)
             << "code " << static_cast<int>(c.error.code) << ": " << joinedText(messageOf(c.error));
     }
     // Every code of the section has words of its own.
-    for (int n = static_cast<int>(ErrorCode::GisFirst) + 1; n <= static_cast<int>(ErrorCode::GisOutOfMemory); ++n) {
+    for (int n = static_cast<int>(ErrorCode::GisFirst) + 1; n <= static_cast<int>(ErrorCode::GisExportIncomplete);
+         ++n) {
         const Message m = messageOf(err(static_cast<ErrorCode>(n), "x"));
         EXPECT_NE(m.lines.front(), "ERRORE " + std::to_string(n)) << "code " << n << " has no words";
     }

@@ -233,6 +233,56 @@ std::optional<Message> writingMessage(const Error& e) {
     }
 }
 
+// The export's failure: what stopped it, what became of the folder, GDAL's reason last.
+std::optional<Message> exportMessage(const Error& e) {
+    const auto [value, reason] = valueAndGdal(e.detail);
+    const std::string sys = e.sysErrno != 0 ? systemErrorText(e.sysErrno) : std::string();
+    std::string what;
+    switch (e.code) {
+    case ErrorCode::GisExportNothing:
+        return Message{MessageIcon::Error, kTitleErrore, {"NESSUNA PORZIONE DI GRIGLIA DA ESPORTARE"}};
+    case ErrorCode::GisExportWrite:
+        what = "SCRITTURA DI " + value;
+        break;
+    case ErrorCode::GisExportWriteSystem:
+        what = "SCRITTURA DI " + value + ": " + sys;
+        break;
+    case ErrorCode::GisExportNoDriver:
+        what = "GDAL SENZA IL FORMATO " + value;
+        break;
+    case ErrorCode::GisExportNoNodes:
+        what = "PORZIONE SENZA NODI: " + value;
+        break;
+    case ErrorCode::GisExportSyncFiles:
+        what = "SCRITTURA DEI FILE IN " + value + ": " + sys;
+        break;
+    case ErrorCode::GisExportScratch:
+        what = "IMPOSSIBILE CREARE LA CARTELLA DI LAVORO IN " + value + ": " + sys;
+        break;
+    case ErrorCode::GisExportFolderInTheWay:
+        what = "IMPOSSIBILE SOSTITUIRE " + value + ": E' UNA CARTELLA";
+        break;
+    case ErrorCode::GisExportMove:
+        what = "IMPOSSIBILE SPOSTARE " + value + " NELLA CARTELLA: " + sys;
+        break;
+    case ErrorCode::GisExportInterrupted:
+        what = "ESPORTAZIONE INTERROTTA";
+        break;
+    case ErrorCode::GisExportIncomplete:
+        what = "ESPORTAZIONE NON COMPLETATA";
+        break;
+    default:
+        return std::nullopt;
+    }
+    Message m{MessageIcon::Error, kTitleErrore, {what}};
+    m.lines.push_back(e.field != 0 ? "L'ESPORTAZIONE NELLA CARTELLA " + e.path + " E' INCOMPLETA"
+                                   : "LA CARTELLA " + e.path + " RESTA COM'ERA");
+    if (!reason.empty()) {
+        m.lines.push_back("MOTIVO INDICATO DA GDAL: " + reason);
+    }
+    return m;
+}
+
 } // namespace
 
 Message gisErrorMessage(const Error& e) {
@@ -240,6 +290,9 @@ Message gisErrorMessage(const Error& e) {
         return *m;
     }
     if (std::optional<Message> m = writingMessage(e)) {
+        return *m;
+    }
+    if (std::optional<Message> m = exportMessage(e)) {
         return *m;
     }
     return unworded(e);

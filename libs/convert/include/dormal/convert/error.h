@@ -37,27 +37,27 @@ enum class ErrorCode : std::uint16_t {
     GisNoLayer,
     GisLayerInOtherSystem, // detail: the layer's reference, a line break, the run's; field: see gis_run.cpp
     GisHeightColumnMissing,
-    GisColumnNotFound, // detail: the column as given
-    GisLayerNotFound,  // detail: the layer asked for, a line break, the file's layers
+    GisColumnNotFound,       // detail: the column as given
+    GisLayerNotFound,        // detail: the layer asked for, a line break, the file's layers
     GisCsvOpenReadFailed,    // sysErrno: the first reading of a delimited text file
     GisCsvOpenRecordTooLong, // line; field: the limit in MB
     // Reading the data: "ERRORE NELLA LETTURA DEL FILE DEI DATI" and what went wrong.
     GisReadInPart,
     GisReadInPartAt, // line: the feature
     GisNulBytes,
-    GisDrawingValueMissing,   // line
-    GisDrawingNulBytes,       // line
-    GisDrawingGroupCode,      // line
-    GisDrawingUnknownEntity,  // line; detail: the entity's name
+    GisDrawingValueMissing,  // line
+    GisDrawingNulBytes,      // line
+    GisDrawingGroupCode,     // line
+    GisDrawingUnknownEntity, // line; detail: the entity's name
     GisDrawingNoEnd,
     GisShapefileHeader,
-    GisShapefileCounts,       // line: the .shx's count; detail: the .dbf's
-    GisAnnouncedCount,        // line: features read; detail: features announced, a line break, GDAL's text
+    GisShapefileCounts, // line: the .shx's count; detail: the .dbf's
+    GisAnnouncedCount,  // line: features read; detail: features announced, a line break, GDAL's text
     GisReferenceUnreadable,
     GisPrjUnreadable,
-    GisCsvReadFailed,         // sysErrno
-    GisCsvRecordTooLong,      // line; field: the limit in MB
-    GisCsvChanged,            // line
+    GisCsvReadFailed,    // sysErrno
+    GisCsvRecordTooLong, // line; field: the limit in MB
+    GisCsvChanged,       // line
     // The data and the result are the same file: path is the result's, detail the input's.
     GisSameFile,
     // "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", the result, and what went wrong; then
@@ -66,12 +66,12 @@ enum class ErrorCode : std::uint16_t {
     GisResultExtension,
     GisResultZoneAuto,
     GisResultFolder,
-    GisResultMove,           // sysErrno
-    GisResultManyLayers,     // detail: the layers, a line break, the result's extension
-    GisResultRenameMany,     // detail: the layers
-    GisResultOtherLayers,    // detail: the GeoPackage's other layers
+    GisResultMove,        // sysErrno
+    GisResultManyLayers,  // detail: the layers, a line break, the result's extension
+    GisResultRenameMany,  // detail: the layers
+    GisResultOtherLayers, // detail: the GeoPackage's other layers
     GisResultNoEpsg,
-    GisResultCopy,           // sysErrno
+    GisResultCopy, // sysErrno
     GisResultNotCreated,
     GisResultLayerNotReplaced, // detail: the layer, a line break, GDAL's text
     GisResultLayerNotCreated,  // detail: the layer, a line break, GDAL's text
@@ -79,11 +79,24 @@ enum class ErrorCode : std::uint16_t {
     GisResultFeature,          // line: the feature
     GisResultCommit,
     GisResultClose,
-    GisResultSync,           // sysErrno
+    GisResultSync, // sysErrno
     GisResultNotGeoPackage,
     // The run.
     GisPointNotComputed, // line: the feature
     GisOutOfMemory,
+    // The grid export: path is the export folder; `detail` the file, portion, format or
+    // folder named, a line break, GDAL's reason; field 1 once files were being moved in.
+    GisExportNothing,
+    GisExportWrite,
+    GisExportWriteSystem, // sysErrno
+    GisExportNoDriver,
+    GisExportNoNodes,
+    GisExportSyncFiles, // sysErrno
+    GisExportScratch,   // sysErrno
+    GisExportFolderInTheWay,
+    GisExportMove, // sysErrno
+    GisExportInterrupted,
+    GisExportIncomplete,
 };
 
 // Which library reports a code.
