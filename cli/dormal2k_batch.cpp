@@ -32,6 +32,7 @@
 #ifdef DORMAL2K_GIS
 #include "dormal/gis/gis_run.h"
 #endif
+#include "dormal/text_it/error_words.h"
 #include "dormal/text_it/grid_messages.h"
 #include "dormal/text_it/selection_words.h"
 #include "dormal/text_it/system_error.h"
@@ -596,10 +597,9 @@ BatchRequest buildRequest(const Options& o, char localeSeparator) {
     std::string fromWord = o.from.value_or("");
 #ifdef DORMAL2K_GIS
     if (!o.from) {
-        std::string why;
-        const std::optional<int> code = gisLayerEpsg(o.paths[0], why);
+        const Result<int> code = gisLayerEpsg(o.paths[0]);
         if (!code) {
-            throw UsageError{"manca --from (sistema dei dati): " + why};
+            throw UsageError{"manca --from (sistema dei dati): " + joinedText(messageOf(code.error()))};
         }
         fromWord = "EPSG:" + std::to_string(*code);
     }

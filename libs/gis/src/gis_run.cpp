@@ -735,6 +735,35 @@ bool cutText(std::string& s, std::size_t bytes) {
     return true;
 }
 
+// A field of a shapefile result as the .dbf can hold it: text and numbers checked against
+// its widths, other types (but dates) as text.
+void asShapefileHolds(OGRFieldDefn& field, FieldWrite& w) {
+    switch (w.type) {
+    case OFTString:
+        w.mode = FieldMode::CheckedText;
+        if (field.GetWidth() > static_cast<int>(kShapefileTextBytes)) {
+            field.SetWidth(0);
+        }
+        break;
+    case OFTInteger:
+    case OFTInteger64:
+    case OFTReal:
+        w.mode = FieldMode::CheckedNumber;
+        if (field.GetWidth() == 0 && w.type != OFTReal) {
+            field.SetWidth(w.type == OFTInteger ? 11 : 20); // any value of the type, with its sign
+        }
+        break;
+    case OFTDate:
+        break;
+    default: // date and time, time, lists, binary: kept as text
+        w.mode = FieldMode::Text;
+        field.SetType(OFTString);
+        field.SetSubType(OFSTNone);
+        field.SetWidth(0);
+        break;
+    }
+}
+
 class GisRun {
 public:
     GisRun(const BatchRequest& req, const BatchCallbacks& cb)
@@ -762,6 +791,9 @@ private:
     Error chooseLayers();
     Error checkExistingResult();
     Error createOutput(GDALDataset& out, const std::string& layerName);
+    char** layerOptions(OGRwkbGeometryType type, std::vector<std::string>& reserved) const;
+    Error createFields(OGRFeatureDefn& inDefn, const std::vector<std::string>& reserved);
+    Error createAddedFields();
     Error writeResult(const fs::path& scratchResult, GdalFailures& failures);
     Error openOutput(const fs::path& scratchResult, DatasetPtr& output);
     Error writeLayer(GDALDataset& output, std::size_t k);
@@ -776,6 +808,11 @@ private:
     std::string writeText() const { return failures_ != nullptr && failures_->any ? failures_->first : std::string(); }
     // Reads, converts and writes one feature; a message when the run must stop.
     Error convertFeature(OGRFeature& in, long number);
+    bool convertTextRow(OGRFeature& in, OGRFeature& out, FeatureTally& tally, std::unique_ptr<OGRGeometry>& converted);
+    bool convertGeometry(OGRFeature& in, long number, FeatureTally& tally, std::unique_ptr<OGRGeometry>& converted,
+                         bool& noGeometry);
+    const char* countFeature(const FeatureTally& tally);
+    void readingFailed(const Message& m);
     bool readTextPoint(OGRFeature& in, long row, double& x, double& y, double& z);
     // The next feature of the input, or null at its end and when GDAL could not read it
     // (readFailure_ then says why).
@@ -1128,18 +1165,10 @@ Error GisRun::checkExistingResult() {
     return {};
 }
 
-Error GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
-    OGRSpatialReference srs;
-    if (!targetReference(req_.ctx.sel, req_.outputEpsg == kEpsgRoma40MonteMario, srs)) {
-        return dataError(ErrorCode::GisResultNoEpsg, req_.resultPath);
-    }
-    OGRFeatureDefn& inDefn = *inLayer_->GetLayerDefn();
-    OGRwkbGeometryType type = text_ ? wkbPoint : inLayer_->GetGeomType();
-    if (req_.ctx.heights) {
-        type = OGR_GT_SetZ(type);
-    }
+// The result layer's creation options for geometries of `type`; `reserved` gets the field
+// names the format keeps for itself.
+char** GisRun::layerOptions(OGRwkbGeometryType type, std::vector<std::string>& reserved) const {
     const bool shapefile = driverName_ == "ESRI Shapefile";
-    std::vector<std::string> reserved; // names the format keeps for itself
     char** options = nullptr;
     if (textOut_) {
         options = CSLSetNameValue(options, "SEPARATOR",
@@ -1161,6 +1190,21 @@ Error GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
         // UTF-8 with its .cpg: any character is kept, not only those of Latin-1.
         options = CSLSetNameValue(options, "ENCODING", "UTF-8");
     }
+    return options;
+}
+
+Error GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
+    OGRSpatialReference srs;
+    if (!targetReference(req_.ctx.sel, req_.outputEpsg == kEpsgRoma40MonteMario, srs)) {
+        return dataError(ErrorCode::GisResultNoEpsg, req_.resultPath);
+    }
+    OGRFeatureDefn& inDefn = *inLayer_->GetLayerDefn();
+    OGRwkbGeometryType type = text_ ? wkbPoint : inLayer_->GetGeomType();
+    if (req_.ctx.heights) {
+        type = OGR_GT_SetZ(type);
+    }
+    std::vector<std::string> reserved; // names the format keeps for itself
+    char** options = layerOptions(type, reserved);
     outLayer_ = out.CreateLayer(layerName.c_str(), &srs, textOut_ && text_ ? wkbNone : type, options);
     CSLDestroy(options);
     if (outLayer_ == nullptr) {
@@ -1178,6 +1222,16 @@ Error GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
     if (drawing_) {
         return {};
     }
+    if (Error m = createFields(inDefn, reserved)) {
+        return m;
+    }
+    return createAddedFields();
+}
+
+// The input's fields in the result: renamed where the format keeps the name, typed as the
+// format can hold them.
+Error GisRun::createFields(OGRFeatureDefn& inDefn, const std::vector<std::string>& reserved) {
+    const bool shapefile = driverName_ == "ESRI Shapefile";
     const auto isReserved = [&](const std::string& name) {
         return std::any_of(reserved.begin(), reserved.end(),
                            [&](const std::string& r) { return asciiLowerCase(r) == asciiLowerCase(name); });
@@ -1196,30 +1250,7 @@ Error GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
             field.SetName(name.c_str());
         }
         if (shapefile) {
-            switch (w.type) {
-            case OFTString:
-                w.mode = FieldMode::CheckedText;
-                if (field.GetWidth() > static_cast<int>(kShapefileTextBytes)) {
-                    field.SetWidth(0);
-                }
-                break;
-            case OFTInteger:
-            case OFTInteger64:
-            case OFTReal:
-                w.mode = FieldMode::CheckedNumber;
-                if (field.GetWidth() == 0 && w.type != OFTReal) {
-                    field.SetWidth(w.type == OFTInteger ? 11 : 20); // any value of the type, with its sign
-                }
-                break;
-            case OFTDate:
-                break;
-            default: // date and time, time, lists, binary: kept as text
-                w.mode = FieldMode::Text;
-                field.SetType(OFTString);
-                field.SetSubType(OFSTNone);
-                field.SetWidth(0);
-                break;
-            }
+            asShapefileHolds(field, w);
         }
         if (outLayer_->CreateField(&field) != OGRERR_NONE) {
             return writeFailure(ErrorCode::GisResultFieldNotCreated, writeText(), w.name);
@@ -1237,6 +1268,11 @@ Error GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
             ++out_.changedValueCount;
         }
     }
+    return {};
+}
+
+// The zone and status fields added to the result.
+Error GisRun::createAddedFields() {
     OGRFeatureDefn& outDefn = *outLayer_->GetLayerDefn();
     OGRFieldDefn zone(freeFieldName(outDefn, kZoneField).c_str(), OFTString);
     zone.SetWidth(8);
@@ -1356,87 +1392,111 @@ bool GisRun::readTextPoint(OGRFeature& in, long row, double& x, double& y, doubl
     return true;
 }
 
+// A reading error of a feature: counted and told.
+void GisRun::readingFailed(const Message& m) {
+    ++out_.readingErrorCount;
+    if (cb_.onReadingError) {
+        cb_.onReadingError(m);
+    }
+}
+
+// A row of a delimited text file: read, converted, its coordinates written back into their
+// cells (and as a point, for a result with geometries). False when it could not be read.
+bool GisRun::convertTextRow(OGRFeature& in, OGRFeature& out, FeatureTally& tally,
+                            std::unique_ptr<OGRGeometry>& converted) {
+    const long row = static_cast<long>(in.GetFID()); // the file line
+    double x = 0, y = 0, z = 0;
+    if (!readTextPoint(in, row, x, y, z)) {
+        return false;
+    }
+    if (!conv_.convert(x, y, req_.ctx.heights ? &z : nullptr, tally)) {
+        return true;
+    }
+    const auto write = [&](int field, double v, int decimals) {
+        const char* old = in.GetFieldAsString(field);
+        const bool comma = old != nullptr && std::string_view(old).find(',') != std::string_view::npos;
+        if (fieldMap_[static_cast<std::size_t>(field)] >= 0) {
+            out.SetField(fieldMap_[static_cast<std::size_t>(field)], numberText(v, decimals, comma).c_str());
+        }
+    };
+    const int angleDecimals = 9; // 1e-9 degree: 0.1 mm on the ground
+    const bool geo = req_.ctx.sel.outputKind == CoordKind::Geographic;
+    write(columns_.north, y, geo ? angleDecimals : 3);
+    write(columns_.east, x, geo ? angleDecimals : 3);
+    if (req_.ctx.heights) {
+        write(columns_.height, z, 3);
+    }
+    if (!(textOut_ && text_)) {
+        converted = std::make_unique<OGRPoint>(x, y);
+        if (req_.ctx.heights) {
+            static_cast<OGRPoint&>(*converted).setZ(z);
+        }
+    }
+    return true;
+}
+
+// A feature's geometry converted vertex by vertex; false when it could not be read (none,
+// no heights where they are converted, a vertex that is no point).
+bool GisRun::convertGeometry(OGRFeature& in, long number, FeatureTally& tally, std::unique_ptr<OGRGeometry>& converted,
+                             bool& noGeometry) {
+    const CoordKind kind = req_.ctx.sel.inputKind;
+    const OGRGeometry* g = in.GetGeometryRef();
+    if (g == nullptr || g->IsEmpty()) {
+        // Nothing to convert: kept with its attributes, and said so.
+        noGeometry = true;
+        return false;
+    }
+    if (req_.ctx.heights && !g->Is3D()) {
+        readingFailed(readingError(PointField::Height, kind, number, false));
+        return false;
+    }
+    converted.reset(g->clone());
+    ChainTransformation ct(conv_, tally, req_.ctx.heights);
+    const PausedFailures paused(failures_);
+    if (converted->transform(&ct) != OGRERR_NONE || tally.outside || tally.failed || tally.notFinite) {
+        converted.reset();
+    }
+    if (tally.notFinite) {
+        readingFailed(readingError(tally.notFiniteHeight ? PointField::Height : PointField::First, kind, number, false));
+        return false;
+    }
+    return true;
+}
+
+// A feature read and converted counted by what became of it; its status field's text.
+const char* GisRun::countFeature(const FeatureTally& tally) {
+    ++out_.pointCount;
+    if (tally.outside) {
+        ++out_.outsideCount;
+        return kStatusOutside;
+    }
+    if (tally.portionIndex >= 0) {
+        const auto i = static_cast<std::size_t>(tally.portionIndex);
+        if (out_.pointsPerPortion.size() <= i) {
+            out_.pointsPerPortion.resize(i + 1, 0);
+        }
+        ++out_.pointsPerPortion[i];
+    }
+    return kStatusConverted;
+}
+
 Error GisRun::convertFeature(OGRFeature& in, long number) {
     OGRFeature outFeature(outLayer_->GetLayerDefn());
     copyFields(in, outFeature);
-    const CoordKind kind = req_.ctx.sel.inputKind;
     FeatureTally tally;
-    bool readOk = true;
     bool noGeometry = false; // a NULL or empty geometry
     std::unique_ptr<OGRGeometry> converted;
-    if (text_) {
-        const long row = static_cast<long>(in.GetFID()); // the file line
-        double x = 0, y = 0, z = 0;
-        readOk = readTextPoint(in, row, x, y, z);
-        if (readOk) {
-            const bool ok = conv_.convert(x, y, req_.ctx.heights ? &z : nullptr, tally);
-            if (ok) {
-                const auto write = [&](int field, double v, int decimals) {
-                    const char* old = in.GetFieldAsString(field);
-                    const bool comma = old != nullptr && std::string_view(old).find(',') != std::string_view::npos;
-                    if (fieldMap_[static_cast<std::size_t>(field)] >= 0) {
-                        outFeature.SetField(fieldMap_[static_cast<std::size_t>(field)],
-                                            numberText(v, decimals, comma).c_str());
-                    }
-                };
-                const int angleDecimals = 9; // 1e-9 degree: 0.1 mm on the ground
-                const bool geo = req_.ctx.sel.outputKind == CoordKind::Geographic;
-                write(columns_.north, y, geo ? angleDecimals : 3);
-                write(columns_.east, x, geo ? angleDecimals : 3);
-                if (req_.ctx.heights) {
-                    write(columns_.height, z, 3);
-                }
-                if (!(textOut_ && text_)) {
-                    converted = std::make_unique<OGRPoint>(x, y);
-                    if (req_.ctx.heights) {
-                        static_cast<OGRPoint&>(*converted).setZ(z);
-                    }
-                }
-            }
-        }
-    } else {
-        const OGRGeometry* g = in.GetGeometryRef();
-        if (g == nullptr || g->IsEmpty()) {
-            // Nothing to convert: kept with its attributes, and said so.
-            readOk = false;
-            noGeometry = true;
-        } else if (req_.ctx.heights && !g->Is3D()) {
-            readOk = false;
-            ++out_.readingErrorCount;
-            if (cb_.onReadingError) {
-                cb_.onReadingError(readingError(PointField::Height, kind, number, false));
-            }
-        } else {
-            converted.reset(g->clone());
-            ChainTransformation ct(conv_, tally, req_.ctx.heights);
-            const PausedFailures paused(failures_);
-            if (converted->transform(&ct) != OGRERR_NONE || tally.outside || tally.failed || tally.notFinite) {
-                converted.reset();
-            }
-            if (tally.notFinite) {
-                readOk = false;
-                ++out_.readingErrorCount;
-                if (cb_.onReadingError) {
-                    cb_.onReadingError(
-                        readingError(tally.notFiniteHeight ? PointField::Height : PointField::First, kind,
-                                     number, false));
-                }
-            }
-        }
-    }
-
+    bool readOk = text_ ? convertTextRow(in, outFeature, tally, converted)
+                        : convertGeometry(in, number, tally, converted, noGeometry);
     if (readOk && tally.fault != ValueFault::None) {
         readOk = false;
         converted.reset();
-        ++out_.readingErrorCount;
-        if (cb_.onReadingError) {
-            const PointField slot = tally.fault == ValueFault::First    ? PointField::First
-                                           : tally.fault == ValueFault::Second ? PointField::Second
-                                                                               : PointField::Height;
-            Message m = readingError(slot, kind, text_ ? static_cast<long>(in.GetFID()) : number, text_);
-            m.lines.push_back(valueNotAllowedText(tally.faultValue));
-            cb_.onReadingError(m);
-        }
+        const PointField slot = tally.fault == ValueFault::First    ? PointField::First
+                                : tally.fault == ValueFault::Second ? PointField::Second
+                                                                    : PointField::Height;
+        Message m = readingError(slot, req_.ctx.sel.inputKind, text_ ? static_cast<long>(in.GetFID()) : number, text_);
+        m.lines.push_back(valueNotAllowedText(tally.faultValue));
+        readingFailed(m);
     }
     const char* status = noGeometry ? kStatusNoGeometry : kStatusRefused;
     noGeometryCount_ += noGeometry ? 1 : 0;
@@ -1444,20 +1504,7 @@ Error GisRun::convertFeature(OGRFeature& in, long number) {
         if (tally.failed && !tally.outside) {
             return dataError(ErrorCode::GisPointNotComputed, {}, {}, number);
         }
-        ++out_.pointCount;
-        if (tally.outside) {
-            ++out_.outsideCount;
-            status = kStatusOutside;
-        } else {
-            status = kStatusConverted;
-            if (tally.portionIndex >= 0) {
-                const auto i = static_cast<std::size_t>(tally.portionIndex);
-                if (out_.pointsPerPortion.size() <= i) {
-                    out_.pointsPerPortion.resize(i + 1, 0);
-                }
-                ++out_.pointsPerPortion[i];
-            }
-        }
+        status = countFeature(tally);
     }
     // A feature that was not converted has no geometry: its source coordinates would stand
     // among the converted ones in a layer of the target system. A drawing cannot hold a
@@ -1746,31 +1793,28 @@ BatchOutcome GisRun::run() {
 
 } // namespace
 
-std::optional<int> gisLayerEpsg(const std::string& path, std::string& why) {
+Result<int> gisLayerEpsg(const std::string& path) {
     GdalMessages quiet;
     GDALAllRegister();
     if (gisExtension(path) == ".csv") {
-        why = "un file di testo delimitato non ha sistema di riferimento";
-        return std::nullopt;
+        return dataError(ErrorCode::GisEpsgDelimitedText, path);
     }
     DatasetPtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     OGRLayer* layer = ds && ds->GetLayerCount() > 0 ? ds->GetLayer(0) : nullptr;
     const OGRSpatialReference* srs = layer != nullptr ? layer->GetSpatialRef() : nullptr;
     if (layer == nullptr) {
-        why = "impossibile aprire il livello " + path;
-        return std::nullopt;
+        return dataError(ErrorCode::GisEpsgNoLayer, path);
     }
     if (srs == nullptr || srs->IsEmpty() || isUndefinedReference(*srs)) {
-        why = "il livello non ha sistema di riferimento";
-        return std::nullopt;
+        return dataError(ErrorCode::GisEpsgNoReference, path);
     }
     const std::optional<int> code = identifyEpsg(*srs);
     if (!code || !crsFromEpsg(*code)) {
-        why = "il sistema di riferimento del livello" +
-              (code ? " (EPSG:" + std::to_string(*code) + ")" : std::string()) + " non e' tra quelli del programma";
-        return std::nullopt;
+        Error e = dataError(ErrorCode::GisEpsgNotOurs, path);
+        e.field = code.value_or(0);
+        return e;
     }
-    return code;
+    return *code;
 }
 
 BatchOutcome runGisBatch(const BatchRequest& req, const BatchCallbacks& cb) {

@@ -228,6 +228,17 @@ std::optional<Message> writingMessage(const Error& e) {
                         "ELABORAZIONE INTERROTTA: NESSUN RISULTATO E' STATO SCRITTO"}};
     case ErrorCode::GisOutOfMemory:
         return Message{MessageIcon::Error, kTitleErrore, {"ELABORAZIONE INTERROTTA:", "MEMORIA INSUFFICIENTE"}};
+    // Why --from cannot be left to the layer (a line of the usage error).
+    case ErrorCode::GisEpsgDelimitedText:
+        return warning({"un file di testo delimitato non ha sistema di riferimento"});
+    case ErrorCode::GisEpsgNoLayer:
+        return warning({"impossibile aprire il livello " + e.path});
+    case ErrorCode::GisEpsgNoReference:
+        return warning({"il livello non ha sistema di riferimento"});
+    case ErrorCode::GisEpsgNotOurs:
+        return warning({"il sistema di riferimento del livello" +
+                        (e.field != 0 ? " (EPSG:" + std::to_string(e.field) + ")" : std::string()) +
+                        " non e' tra quelli del programma"});
     default:
         return std::nullopt;
     }

@@ -84,6 +84,11 @@ enum class ErrorCode : std::uint16_t {
     // The run.
     GisPointNotComputed, // line: the feature
     GisOutOfMemory,
+    // Why the reference of a GIS file's first layer does not tell the data's system.
+    GisEpsgDelimitedText,
+    GisEpsgNoLayer,
+    GisEpsgNoReference,
+    GisEpsgNotOurs, // field: the layer's EPSG code, 0 when it has none
     // The grid export: path is the export folder; `detail` the file, portion, format or
     // folder named, a line break, GDAL's reason; field 1 once files were being moved in.
     GisExportNothing,
