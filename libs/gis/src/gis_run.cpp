@@ -616,11 +616,7 @@ int resolveColumn(OGRFeatureDefn& defn, const std::string& word) {
 
 // A reading error for a feature: the row of a text file, or the feature number of a layer.
 Message readingError(PointField slot, CoordKind kind, long number, bool text) {
-    Message m = pointReadingError(slot, kind, number);
-    if (!text) {
-        m.lines[1] = "ALL'ELEMENTO:     " + std::to_string(number) + "    DEL FILE DI INPUT";
-    }
-    return m;
+    return pointReadingError(slot, kind, number, !text);
 }
 
 // Asks the system to write every file of a folder, and the folder itself, to the disk; the

@@ -13,8 +13,9 @@ namespace dormal {
 enum class PointField { First, Second, Height };
 
 // "ERRORE NELLA LETTURA NELLA ..." / "ALLA RIGA:     n    DEL FILE DI INPUT" (information
-// icon, application's title); `line` is the line or row of the file.
-Message pointReadingError(PointField field, CoordKind kind, long line);
+// icon, application's title); `line` is the line or row of the file, or with `feature` the
+// feature number of a layer ("ALL'ELEMENTO:     n    DEL FILE DI INPUT").
+Message pointReadingError(PointField field, CoordKind kind, long line, bool feature = false);
 
 // "VALORE NON CONSENTITO: " and the value, with a blank in the sign place of a positive one.
 std::string valueNotAllowedText(double value);
