@@ -48,7 +48,7 @@ Message readFailure(const Error& e, std::string what, const std::string& gdal = 
     return m;
 }
 
-// "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", the result, what went wrong, then GDAL's text
+// The result cannot be written: the heading, the result, what went wrong, then GDAL's text
 // or else the system's error.
 Message writeFailure(const Error& e, std::string what, const std::string& gdal = {}) {
     Message m{

@@ -29,7 +29,7 @@ enum class ErrorCode : std::uint16_t {
     // code names a value too (a layer, a field, a list of layers), `detail` is that value, a
     // line break, then GDAL's text. `line` is a feature number, a row or a line of a drawing.
     GisFirst = 400,
-    // Reading the data: "IMPOSSIBILE APRIRE IL FILE DEI DATI" and a cause.
+    // Reading the data: the data file cannot be opened, and why.
     GisLayerNotRegular, // field: the file's st_mode
     GisCsvNotRegular,   // field: the file's st_mode
     GisOpenFailed,      // sysErrno
@@ -41,7 +41,7 @@ enum class ErrorCode : std::uint16_t {
     GisLayerNotFound,        // detail: the layer asked for, a line break, the file's layers
     GisCsvOpenReadFailed,    // sysErrno: the first reading of a delimited text file
     GisCsvOpenRecordTooLong, // line; field: the limit in MB
-    // Reading the data: "ERRORE NELLA LETTURA DEL FILE DEI DATI" and what went wrong.
+    // Reading the data: the data file cannot be read to its end, and what went wrong.
     GisReadInPart,
     GisReadInPartAt, // line: the feature
     GisNulBytes,
@@ -60,7 +60,7 @@ enum class ErrorCode : std::uint16_t {
     GisCsvChanged,       // line
     // The data and the result are the same file: path is the result's, detail the input's.
     GisSameFile,
-    // "IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", the result, and what went wrong; then
+    // Writing the result: the result, and what went wrong; then
     // GDAL's text, or else the system error (sysErrno) of the watched writes.
     GisResultNotRegular,
     GisResultExtension,
