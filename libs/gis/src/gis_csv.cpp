@@ -54,6 +54,29 @@ Error asOpenFailure(Error e) {
     return e;
 }
 
+// The file at `path` opened for reading when it is a regular file; null, with why in
+// `failure`, otherwise. Looked at before opening: opening a pipe without a writer would wait
+// for one.
+std::FILE* openRegularFile(const std::string& path, Error& failure) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        failure = textFailure(ErrorCode::GisCsvNotRegular, 0, 0, static_cast<int>(before.st_mode));
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file == nullptr) {
+        failure = textFailure(ErrorCode::GisOpenFailed, errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        failure = textFailure(ErrorCode::GisCsvNotRegular, 0, 0, static_cast<int>(st.st_mode));
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 } // namespace
 
 bool parseNumberText(std::string_view text, double& value) {
@@ -275,21 +298,8 @@ DelimitedTextLayer::~DelimitedTextLayer() {
 std::unique_ptr<DelimitedTextLayer> DelimitedTextLayer::open(const std::string& path, char delimiter,
                                                              const std::vector<std::string>& columns, bool typed,
                                                              Error& failure) {
-    // Looked at before opening: opening a pipe without a writer would wait for one.
-    struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        failure = textFailure(ErrorCode::GisCsvNotRegular, 0, 0, static_cast<int>(before.st_mode));
-        return nullptr;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    std::FILE* file = openRegularFile(path, failure);
     if (file == nullptr) {
-        failure = textFailure(ErrorCode::GisOpenFailed, errno);
-        return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        failure = textFailure(ErrorCode::GisCsvNotRegular, 0, 0, static_cast<int>(st.st_mode));
-        std::fclose(file);
         return nullptr;
     }
     std::unique_ptr<DelimitedTextLayer> layer(new DelimitedTextLayer(file, delimiter));
@@ -345,11 +355,23 @@ std::unique_ptr<DelimitedTextLayer> DelimitedTextLayer::open(const std::string& 
         return nullptr;
     }
     types.resize(width, ColumnType::Unknown);
+    layer->defineFields(header ? &first : nullptr, width, typed);
+    layer->header_ = header;
+    layer->ResetReading();
+    if (layer->failure_) {
+        failure = asOpenFailure(layer->failure_);
+        return nullptr;
+    }
+    return layer;
+}
 
-    // The fields: header names (a name used twice, or none, made unique), in linear time.
+// The fields: header names (a name used twice, or none, made unique), in linear time;
+// typed by the first pass when `typed`.
+void DelimitedTextLayer::defineFields(const TextRecord* header, std::size_t width, bool typed) {
+    std::vector<ColumnType>& types = types_;
     std::unordered_set<std::string> used;
     for (std::size_t i = 0; i < width; ++i) {
-        std::string name = header && i < first.cells.size() ? first.cells[i] : std::string();
+        std::string name = header != nullptr && i < header->cells.size() ? header->cells[i] : std::string();
         if (name.empty()) {
             name = "field_" + std::to_string(i + 1);
         }
@@ -368,15 +390,8 @@ std::unique_ptr<DelimitedTextLayer> DelimitedTextLayer::open(const std::string& 
             types[i] = ColumnType::String;
         }
         OGRFieldDefn field(unique.c_str(), type);
-        layer->defn_->AddFieldDefn(&field);
+        defn_->AddFieldDefn(&field);
     }
-    layer->header_ = header;
-    layer->ResetReading();
-    if (layer->failure_) {
-        failure = asOpenFailure(layer->failure_);
-        return nullptr;
-    }
-    return layer;
 }
 
 void DelimitedTextLayer::ResetReading() {

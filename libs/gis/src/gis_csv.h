@@ -99,6 +99,7 @@ public:
 
 private:
     DelimitedTextLayer(std::FILE* file, char delimiter);
+    void defineFields(const TextRecord* header, std::size_t width, bool typed);
 
     std::FILE* file_;
     DelimitedTextReader reader_;

@@ -342,6 +342,29 @@ bool knownDrawingEntity(std::string_view name) {
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
+// A NUL byte anywhere in a text file: an error (without the path), or no error.
+Error nulBytesIn(std::ifstream& in) {
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (std::memchr(buffer, '\0', static_cast<std::size_t>(in.gcount())) != nullptr) {
+            return dataError(ErrorCode::GisNulBytes, {});
+        }
+    }
+    return {};
+}
+
+// A line of a drawing without the blanks around it and its CR.
+void trimmed(std::string& t) {
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t')) {
+        t.pop_back();
+    }
+    std::size_t b = 0;
+    while (b < t.size() && (t[b] == ' ' || t[b] == '\t')) {
+        ++b;
+    }
+    t.erase(0, b);
+}
+
 // GDAL reads a damaged text drawing or GeoJSON file in part without a word: a line of a
 // drawing out of step (a group code that is no number), an entity of no known kind (a slip
 // in its name, or other sections' lines inside the entities), a drawing without its closing
@@ -354,26 +377,10 @@ Error textLayerDamage(const std::string& path, const std::string& driver) {
     if (!in) {
         return {}; // GDAL opened it: a path of its own syntax, checked by GDAL
     }
-    std::string line;
     if (driver == "GeoJSON") {
-        char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            if (std::memchr(buffer, '\0', static_cast<std::size_t>(in.gcount())) != nullptr) {
-                return dataError(ErrorCode::GisNulBytes, {});
-            }
-        }
-        return {};
+        return nulBytesIn(in);
     }
-    const auto trimmed = [](std::string& t) {
-        while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t')) {
-            t.pop_back();
-        }
-        std::size_t b = 0;
-        while (b < t.size() && (t[b] == ' ' || t[b] == '\t')) {
-            ++b;
-        }
-        t.erase(0, b);
-    };
+    std::string line;
     if (!std::getline(in, line)) {
         return {};
     }
