@@ -15,6 +15,21 @@ deb=$(ls -t "$build"/dormal2k_*.deb | head -n 1)
 echo "Package: $deb"
 dpkg-deb -I "$deb" | grep -E '^ (Package|Version|Depends):'
 dpkg-deb -x "$deb" "$work/root"
+# The libraries, headers and package files go in dormal2k-dev, not in dormal2k.
+dev=$(ls -t "$build"/dormal2k-dev_*.deb | head -n 1)
+if dpkg-deb -c "$deb" | grep -E '\.(a|h|pc|cmake)$'; then
+  echo "dormal2k holds development files"
+  exit 1
+fi
+dpkg-deb -c "$dev" >"$work/dev.list"
+for f in include/dormal/convert/point_conversion.h lib/cmake/Dormal2k/Dormal2kConfig.cmake lib/pkgconfig/dormal2k.pc lib/libdormal_convert.a; do
+  grep -q "\./usr/$f\$" "$work/dev.list" || { echo "dormal2k-dev lacks /usr/$f"; exit 1; }
+done
+if grep -E '/(bin|libexec)/.' "$work/dev.list"; then
+  echo "dormal2k-dev holds programs"
+  exit 1
+fi
+echo "Package: $dev (libraries, headers, CMake and pkg-config files)"
 
 args=(--from ROMA40 --from-kind plane --from-zone auto --to ETRF2000 --to-kind plane --to-zone auto
       --heights --grid "$root/data/samples/0245.GK2")
