@@ -33,6 +33,7 @@
 #include "dormal/gis/gis_run.h"
 #endif
 #include "dormal/text_it/batch_words.h"
+#include "dormal/text_it/error_words.h"
 #include "dormal/text_it/grid_messages.h"
 #include "dormal/text_it/selection_words.h"
 #include "dormal/text_it/system_error.h"
@@ -597,10 +598,9 @@ BatchRequest buildRequest(const Options& o, char localeSeparator) {
     std::string fromWord = o.from.value_or("");
 #ifdef DORMAL2K_GIS
     if (!o.from) {
-        std::string why;
-        const std::optional<int> code = gisLayerEpsg(o.paths[0], why);
+        const Result<int> code = gisLayerEpsg(o.paths[0]);
         if (!code) {
-            throw UsageError{"manca --from (sistema dei dati): " + why};
+            throw UsageError{"manca --from (sistema dei dati): " + joinedText(messageOf(code.error()))};
         }
         fromWord = "EPSG:" + std::to_string(*code);
     }
@@ -843,7 +843,7 @@ int main(int argc, char** argv) {
     }
 
     BatchCallbacks cb;
-    cb.onReadingError = [](const Message& m) { printMessage(m); };
+    cb.onReadingError = [](const Error& e) { printMessage(messageOf(e)); };
 #ifdef DORMAL2K_GIS
     // GIS layers go through GDAL/OGR, every other type through the reading loops.
     const BatchOutcome outcome = req.type == DataFileType::Gis ? runGisBatch(req, cb) : runBatch(req, cb);

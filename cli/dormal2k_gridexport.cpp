@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "dormal/gis/grid_export.h"
-#include "dormal/text_it/grid_messages.h"
 #include "dormal/grid/portion_set.h"
+#include "dormal/text_it/error_words.h"
+#include "dormal/text_it/grid_messages.h"
 
 #ifndef DORMAL2K_VERSION
 #define DORMAL2K_VERSION "0"
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
     popt.roma40FromMonteMario = o.monteMario;
     const GridExportResult r = writeExport(load.set, *o.out, pipelineEnds(o.plane, o.zones), popt);
     if (!r.ok()) {
-        std::cerr << "ESPORTAZIONE NON RIUSCITA: " << *r.error << '\n';
+        std::cerr << "ESPORTAZIONE NON RIUSCITA: " << joinedText(messageOf(r.error)) << '\n';
         return kExitFailed;
     }
     std::cout << "PORZIONI ESPORTATE: " << load.set.size() << '\n';

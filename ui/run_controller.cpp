@@ -73,7 +73,8 @@ void runOnItsThread(const BatchRequest& req, const std::function<void(const Mess
     QObject relay;
 
     BatchCallbacks cb;
-    cb.onReadingError = [&](const Message& m) {
+    cb.onReadingError = [&](const Error& e) {
+        const Message m = messageOf(e);
         QMetaObject::invokeMethod(
             &relay, [&] { showWhileBusy(m); }, Qt::BlockingQueuedConnection);
     };
@@ -233,7 +234,7 @@ void RunController::runFile(const RunInputs& in, const ConversionContext& ctx, R
     if (QCoreApplication::instance() == nullptr) {
         // No event loop to keep running: the run stays on this thread.
         BatchCallbacks cb;
-        cb.onReadingError = showWhileBusy;
+        cb.onReadingError = [&](const Error& e) { showWhileBusy(messageOf(e)); };
         cb.onProgress = showProgress;
         try {
             outcome = runBatch(req, cb);

@@ -106,7 +106,7 @@ struct RunLog {
 RunLog run(BatchRequest req) {
     RunLog r;
     BatchCallbacks cb;
-    cb.onReadingError = [&r](const Message& m) { r.events.push_back("E" + m.lines.at(1)); };
+    cb.onReadingError = [&r](const Error& e) { r.events.push_back("E" + messageOf(e).lines.at(1)); };
     cb.onProgress = [&r](long done, long total) {
         r.events.push_back("P" + std::to_string(done) + "/" + std::to_string(total));
     };
@@ -344,7 +344,7 @@ TEST_F(BatchRun, ImpossibleValuesAreReadingErrorsInReadingOrder) {
             req.maxPoints = 0;
             std::vector<std::vector<std::string>> messages;
             BatchCallbacks cb;
-            cb.onReadingError = [&messages](const Message& m) { messages.push_back(m.lines); };
+            cb.onReadingError = [&messages](const Error& e) { messages.push_back(messageOf(e).lines); };
             const BatchOutcome o = runBatch(req, cb);
             ASSERT_EQ(o.status, BatchStatus::Completed) << joinedText(batchOutcomeMessage(o));
             EXPECT_EQ(messages, expected(workbook ? 2 : 1));

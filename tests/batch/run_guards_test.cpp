@@ -217,7 +217,7 @@ TEST(BatchCounts, RefusedLinesAreCounted) {
         req.resultPath = f.file("r.txt");
         int shown = 0;
         BatchCallbacks cb;
-        cb.onReadingError = [&shown](const Message&) { ++shown; };
+        cb.onReadingError = [&shown](const Error&) { ++shown; };
         const BatchOutcome o = runBatch(req, cb);
         ASSERT_EQ(o.status, BatchStatus::Completed);
         EXPECT_EQ(o.pointCount, c.points);

@@ -85,7 +85,7 @@ RunLog runWith(BatchRequest req, int workers, long block, long maxPoints = 0) {
     req.workers = workers;
     req.maxPoints = maxPoints;
     BatchCallbacks cb;
-    cb.onReadingError = [&r](const Message& m) { r.errors.push_back(m.lines.at(1)); };
+    cb.onReadingError = [&r](const Error& e) { r.errors.push_back(messageOf(e).lines.at(1)); };
     cb.onProgress = [&r](long done, long total) {
         r.lastProgress = done;
         r.lastTotal = total;

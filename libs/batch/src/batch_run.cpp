@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "dormal/io/file_checks.h"
-#include "dormal/text_it/error_words.h"
 
 namespace dormal {
 
@@ -81,7 +80,7 @@ ReadState readPoints(DataSource& src, ReadEvent& ev, std::vector<DataPoint>& pts
         case ReadEvent::Kind::ReadingError:
             ++readingErrors;
             if (cb.onReadingError) {
-                cb.onReadingError(messageOf(ev.error));
+                cb.onReadingError(ev.error);
             }
             break;
         case ReadEvent::Kind::End:

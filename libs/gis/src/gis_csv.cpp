@@ -14,7 +14,6 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "dormal/text_it/system_error.h"
 #include "dormal/grid/text_encoding.h"
 
 namespace dormal {
@@ -35,16 +34,50 @@ bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-} // namespace
-
-std::string notRegularCause(unsigned mode, const char* readAs) {
-    const char* what = S_ISDIR(mode)                    ? "Non è un file regolare ma una cartella"
-                       : S_ISFIFO(mode)                 ? "Non è un file regolare ma una pipe"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "Non è un file regolare ma un dispositivo"
-                       : S_ISSOCK(mode)                 ? "Non è un file regolare ma un socket"
-                                                        : "Non è un file regolare";
-    return std::string(what) + ": " + readAs + " si legge solo da un file su disco";
+// A failure of the delimited text reader: its code, and the file's system error or line.
+Error textFailure(ErrorCode code, int sysErrno, long line = 0, int field = 0) {
+    Error e;
+    e.code = code;
+    e.sysErrno = sysErrno;
+    e.line = line;
+    e.field = field;
+    return e;
 }
+
+// A reading failure met while the file is opened: told as a failure to open it.
+Error asOpenFailure(Error e) {
+    if (e.code == ErrorCode::GisCsvReadFailed) {
+        e.code = ErrorCode::GisCsvOpenReadFailed;
+    } else if (e.code == ErrorCode::GisCsvRecordTooLong) {
+        e.code = ErrorCode::GisCsvOpenRecordTooLong;
+    }
+    return e;
+}
+
+// The file at `path` opened for reading when it is a regular file; null, with why in
+// `failure`, otherwise. Looked at before opening: opening a pipe without a writer would wait
+// for one.
+std::FILE* openRegularFile(const std::string& path, Error& failure) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+        failure = textFailure(ErrorCode::GisCsvNotRegular, 0, 0, static_cast<int>(before.st_mode));
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file == nullptr) {
+        failure = textFailure(ErrorCode::GisOpenFailed, errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        failure = textFailure(ErrorCode::GisCsvNotRegular, 0, 0, static_cast<int>(st.st_mode));
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
 
 bool parseNumberText(std::string_view text, double& value) {
     const std::string_view t = trimmed(text);
@@ -140,7 +173,7 @@ bool DelimitedTextReader::fill() {
     end_ = n;
     if (n == 0) {
         if (std::ferror(file_) != 0) {
-            failure_ = std::string("LETTURA NON RIUSCITA: ") + systemErrorText(errno);
+            failure_ = textFailure(ErrorCode::GisCsvReadFailed, errno);
         }
         eof_ = true;
         return false;
@@ -151,13 +184,13 @@ bool DelimitedTextReader::fill() {
 bool DelimitedTextReader::rewind() {
     std::clearerr(file_);
     if (std::fseek(file_, 0, SEEK_SET) != 0) {
-        failure_ = std::string("LETTURA NON RIUSCITA: ") + systemErrorText(errno);
+        failure_ = textFailure(ErrorCode::GisCsvReadFailed, errno);
         return false;
     }
     at_ = end_ = 0;
     eof_ = false;
     line_ = 1;
-    failure_.reset();
+    failure_ = {};
     // A byte order mark is no part of the first cell.
     if (peek() == 0xEF && end_ - at_ >= 3 && std::memcmp(&buffer_[at_], "\xEF\xBB\xBF", 3) == 0) {
         at_ += 3;
@@ -198,8 +231,7 @@ bool DelimitedTextReader::next(TextRecord& rec) {
             return any;
         }
         if (++bytes > kMaxRecordBytes) {
-            failure_ =
-                "RIGA " + std::to_string(rec.line) + " PIU' LUNGA DI " + std::to_string(kMaxRecordBytes >> 20) + " MB";
+            failure_ = textFailure(ErrorCode::GisCsvRecordTooLong, 0, rec.line, static_cast<int>(kMaxRecordBytes >> 20));
             return false;
         }
         if (!any) {
@@ -265,28 +297,15 @@ DelimitedTextLayer::~DelimitedTextLayer() {
 
 std::unique_ptr<DelimitedTextLayer> DelimitedTextLayer::open(const std::string& path, char delimiter,
                                                              const std::vector<std::string>& columns, bool typed,
-                                                             std::string& cause) {
-    // Looked at before opening: opening a pipe without a writer would wait for one.
-    struct stat before {};
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
-        cause = notRegularCause(before.st_mode, "un file .csv");
-        return nullptr;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
+                                                             Error& failure) {
+    std::FILE* file = openRegularFile(path, failure);
     if (file == nullptr) {
-        cause = systemErrorText(errno);
-        return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        cause = notRegularCause(st.st_mode, "un file .csv");
-        std::fclose(file);
         return nullptr;
     }
     std::unique_ptr<DelimitedTextLayer> layer(new DelimitedTextLayer(file, delimiter));
     DelimitedTextReader& reader = layer->reader_;
     if (!reader.rewind()) {
-        cause = *reader.failure();
+        failure = asOpenFailure(reader.failure());
         return nullptr;
     }
     if (delimiter == 0) {
@@ -332,15 +351,27 @@ std::unique_ptr<DelimitedTextLayer> DelimitedTextLayer::open(const std::string& 
         note(r);
     }
     if (reader.failure()) {
-        cause = *reader.failure();
+        failure = asOpenFailure(reader.failure());
         return nullptr;
     }
     types.resize(width, ColumnType::Unknown);
+    layer->defineFields(header ? &first : nullptr, width, typed);
+    layer->header_ = header;
+    layer->ResetReading();
+    if (layer->failure_) {
+        failure = asOpenFailure(layer->failure_);
+        return nullptr;
+    }
+    return layer;
+}
 
-    // The fields: header names (a name used twice, or none, made unique), in linear time.
+// The fields: header names (a name used twice, or none, made unique), in linear time;
+// typed by the first pass when `typed`.
+void DelimitedTextLayer::defineFields(const TextRecord* header, std::size_t width, bool typed) {
+    std::vector<ColumnType>& types = types_;
     std::unordered_set<std::string> used;
     for (std::size_t i = 0; i < width; ++i) {
-        std::string name = header && i < first.cells.size() ? first.cells[i] : std::string();
+        std::string name = header != nullptr && i < header->cells.size() ? header->cells[i] : std::string();
         if (name.empty()) {
             name = "field_" + std::to_string(i + 1);
         }
@@ -359,15 +390,8 @@ std::unique_ptr<DelimitedTextLayer> DelimitedTextLayer::open(const std::string& 
             types[i] = ColumnType::String;
         }
         OGRFieldDefn field(unique.c_str(), type);
-        layer->defn_->AddFieldDefn(&field);
+        defn_->AddFieldDefn(&field);
     }
-    layer->header_ = header;
-    layer->ResetReading();
-    if (layer->failure_) {
-        cause = *layer->failure_;
-        return nullptr;
-    }
-    return layer;
 }
 
 void DelimitedTextLayer::ResetReading() {
@@ -393,7 +417,7 @@ OGRFeature* DelimitedTextLayer::GetNextFeature() {
     }
     const auto width = static_cast<std::size_t>(defn_->GetFieldCount());
     if (record_.cells.size() > width) {
-        failure_ = "IL FILE E' CAMBIATO DURANTE LA LETTURA (RIGA " + std::to_string(record_.line) + ")";
+        failure_ = textFailure(ErrorCode::GisCsvChanged, 0, record_.line);
         return nullptr;
     }
     auto* f = new OGRFeature(defn_);
@@ -425,7 +449,7 @@ OGRFeature* DelimitedTextLayer::GetNextFeature() {
         }
         if (!ok) {
             delete f;
-            failure_ = "IL FILE E' CAMBIATO DURANTE LA LETTURA (RIGA " + std::to_string(record_.line) + ")";
+            failure_ = textFailure(ErrorCode::GisCsvChanged, 0, record_.line);
             return nullptr;
         }
     }

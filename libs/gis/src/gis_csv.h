@@ -16,6 +16,8 @@
 
 #include <ogrsf_frmts.h>
 
+#include "dormal/convert/error.h"
+
 namespace dormal {
 
 // One record of a delimited text file: its cells and the file line it starts on.
@@ -23,11 +25,6 @@ struct TextRecord {
     long line = 0;
     std::vector<std::string> cells;
 };
-
-// Why a path whose st_mode is `mode` (not a regular file) cannot be read as `readAs`
-// ("un file .csv"): "Non è un file regolare ma un dispositivo: un file .csv si legge solo da
-// un file su disco".
-std::string notRegularCause(unsigned mode, const char* readAs);
 
 // A number in a text cell: blanks around it ignored, a comma read as the decimal point.
 bool parseNumberText(const char* text, double& value);
@@ -62,7 +59,7 @@ public:
     bool rewind();
     // The next record; false at the end of the file and on failure (then failure() says why).
     bool next(TextRecord& rec);
-    const std::optional<std::string>& failure() const { return failure_; }
+    const Error& failure() const { return failure_; }
 
 private:
     int get();
@@ -75,7 +72,7 @@ private:
     std::size_t at_ = 0, end_ = 0;
     bool eof_ = false;
     long line_ = 1;
-    std::optional<std::string> failure_;
+    Error failure_;
 };
 
 // A delimited text file as an OGR layer without geometries, read as the run goes: every
@@ -83,16 +80,16 @@ private:
 // (results that hold types), else text as the file has it.
 class DelimitedTextLayer final : public OGRLayer {
 public:
-    // Opens and reads the file once; a message line (Italian) in `cause` when it cannot.
+    // Opens and reads the file once; why it cannot in `failure` (without the path).
     // `columns` are the --columns words (numbers or header names).
     static std::unique_ptr<DelimitedTextLayer> open(const std::string& path, char delimiter,
                                                     const std::vector<std::string>& columns, bool typed,
-                                                    std::string& cause);
+                                                    Error& failure);
     ~DelimitedTextLayer() override;
 
     char delimiter() const { return delimiter_; }
     // Why reading stopped before the end of the file, if it did.
-    const std::optional<std::string>& failure() const { return failure_; }
+    const Error& failure() const { return failure_; }
 
     void ResetReading() override;
     OGRFeature* GetNextFeature() override;
@@ -102,6 +99,7 @@ public:
 
 private:
     DelimitedTextLayer(std::FILE* file, char delimiter);
+    void defineFields(const TextRecord* header, std::size_t width, bool typed);
 
     std::FILE* file_;
     DelimitedTextReader reader_;
@@ -112,7 +110,7 @@ private:
     long records_ = 0; // data records (the header not counted), from the first pass
     std::vector<ColumnType> types_;
     TextRecord record_;
-    std::optional<std::string> failure_;
+    Error failure_;
 };
 
 } // namespace dormal

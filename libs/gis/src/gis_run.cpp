@@ -29,14 +29,10 @@
 
 #include "dormal/convert/epsg.h"
 #include "gis_csv.h"
-#include "read_events.h"
+#include "dormal/io/read_errors.h"
 #include "dormal/io/file_checks.h"
 #include "dormal/io/result_writer.h"
 #include "dormal/io/scratch_folder.h"
-#include "dormal/text_it/batch_words.h"
-#include "dormal/text_it/error_words.h"
-#include "dormal/text_it/selection_words.h"
-#include "dormal/text_it/system_error.h"
 #include "watched_files.h"
 #include "dormal/geodesy/angles.h"
 #include "dormal/geodesy/zones.h"
@@ -57,15 +53,21 @@ constexpr const char* kStatusNoGeometry = "senza geometria";
 constexpr const char* kZoneField = "ZONA";
 constexpr const char* kStatusField = "STATO";
 
-Message failureMessage(std::vector<std::string> lines) {
-    return Message{MessageIcon::Error, kTitleErrore, std::move(lines)};
-}
-
-BatchOutcome ended(Message m, BatchStatus s = BatchStatus::Failed) {
+// A failure of the run: the outcome without its message, worded at the run's end.
+BatchOutcome ended(BatchStatus s = BatchStatus::Failed) {
     BatchOutcome o;
     o.status = s;
-    o.worded = std::move(m);
     return o;
+}
+
+// A failure about the data file; `detail` as the code says.
+Error dataError(ErrorCode code, const std::string& path, std::string detail = {}, long line = 0) {
+    Error e;
+    e.code = code;
+    e.path = path;
+    e.detail = std::move(detail);
+    e.line = line;
+    return e;
 }
 
 std::string gdalCause(const char* fallback) {
@@ -147,24 +149,6 @@ private:
     std::vector<std::string> texts_;
     GdalFailures* writing_ = nullptr;
 };
-
-// A layer that cannot be opened or read, for the run's own cause: the io library's words.
-Message openFailureMessage(const std::string& path, const std::string& cause) {
-    return messageOf(detail::openFailure(path, cause));
-}
-Message readFailureMessage(const std::string& path, const std::string& cause) {
-    return messageOf(detail::readFailure(path, IoCause::Described, 0, cause));
-}
-
-// A data file GDAL read only in part: the reading-failure message, what went wrong, and
-// GDAL's own words as the last line.
-Message damagedInputMessage(const std::string& path, const std::string& what, const std::string& gdalText) {
-    Message m = readFailureMessage(path, what);
-    if (!gdalText.empty()) {
-        m.lines.push_back("MESSAGGIO DI GDAL: " + gdalText);
-    }
-    return m;
-}
 
 // Decimal degrees to gg.ppssdddd without rounding the seconds: the chain then starts from
 // the value the layer holds, not from a value rounded to the report's digits.
@@ -351,43 +335,50 @@ bool knownDrawingEntity(std::string_view name) {
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
+// A NUL byte anywhere in a text file: an error (without the path), or no error.
+Error nulBytesIn(std::ifstream& in) {
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        if (std::memchr(buffer, '\0', static_cast<std::size_t>(in.gcount())) != nullptr) {
+            return dataError(ErrorCode::GisNulBytes, {});
+        }
+    }
+    return {};
+}
+
+// A line of a drawing without the blanks around it and its CR.
+void trimmed(std::string& t) {
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t')) {
+        t.pop_back();
+    }
+    std::size_t b = 0;
+    while (b < t.size() && (t[b] == ' ' || t[b] == '\t')) {
+        ++b;
+    }
+    t.erase(0, b);
+}
+
 // GDAL reads a damaged text drawing or GeoJSON file in part without a word: a line of a
 // drawing out of step (a group code that is no number), an entity of no known kind (a slip
 // in its name, or other sections' lines inside the entities), a drawing without its closing
-// "EOF", a NUL byte inside either text. What is wrong, or nothing.
-std::optional<std::string> textLayerDamage(const std::string& path, const std::string& driver) {
+// "EOF", a NUL byte inside either text. What is wrong (without the path), or no error.
+Error textLayerDamage(const std::string& path, const std::string& driver) {
     if (driver != "DXF" && driver != "GeoJSON") {
-        return std::nullopt;
+        return {};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return std::nullopt; // GDAL opened it: a path of its own syntax, checked by GDAL
+        return {}; // GDAL opened it: a path of its own syntax, checked by GDAL
+    }
+    if (driver == "GeoJSON") {
+        return nulBytesIn(in);
     }
     std::string line;
-    if (driver == "GeoJSON") {
-        char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            if (std::memchr(buffer, '\0', static_cast<std::size_t>(in.gcount())) != nullptr) {
-                return std::string("IL FILE CONTIENE BYTE NULLI: E' DANNEGGIATO");
-            }
-        }
-        return std::nullopt;
-    }
-    const auto trimmed = [](std::string& t) {
-        while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t')) {
-            t.pop_back();
-        }
-        std::size_t b = 0;
-        while (b < t.size() && (t[b] == ' ' || t[b] == '\t')) {
-            ++b;
-        }
-        t.erase(0, b);
-    };
     if (!std::getline(in, line)) {
-        return std::nullopt;
+        return {};
     }
     if (line.rfind("AutoCAD Binary DXF", 0) == 0) {
-        return std::nullopt; // a binary drawing: GDAL reads it by its own record lengths
+        return {}; // a binary drawing: GDAL reads it by its own record lengths
     }
     in.seekg(0);
     long number = 0;
@@ -397,18 +388,18 @@ std::optional<std::string> textLayerDamage(const std::string& path, const std::s
     while (std::getline(in, code)) {
         ++number;
         if (!std::getline(in, value)) {
-            return "DISEGNO INCOMPLETO: MANCA IL VALORE DELLA RIGA " + std::to_string(number);
+            return dataError(ErrorCode::GisDrawingValueMissing, {}, {}, number);
         }
         ++number;
         if (code.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
-            return "IL DISEGNO CONTIENE BYTE NULLI ALLA RIGA " + std::to_string(number - 1);
+            return dataError(ErrorCode::GisDrawingNulBytes, {}, {}, number - 1);
         }
         trimmed(code);
         trimmed(value);
         int group = 0;
         const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), group);
         if (code.empty() || ec != std::errc() || end != code.data() + code.size()) {
-            return "DISEGNO DANNEGGIATO: CODICE DI GRUPPO NON VALIDO ALLA RIGA " + std::to_string(number - 1);
+            return dataError(ErrorCode::GisDrawingGroupCode, {}, {}, number - 1);
         }
         if (group == 2 && value == "ENTITIES") {
             inEntities = true;
@@ -418,21 +409,21 @@ std::optional<std::string> textLayerDamage(const std::string& path, const std::s
             ended = true;
             break;
         } else if (inEntities && group == 0 && !knownDrawingEntity(value)) {
-            return "DISEGNO DANNEGGIATO: ELEMENTO DI TIPO SCONOSCIUTO \"" + value + "\" ALLA RIGA " +
-                   std::to_string(number);
+            return dataError(ErrorCode::GisDrawingUnknownEntity, {}, value, number);
         }
     }
     if (!ended) {
-        return std::string("DISEGNO INCOMPLETO: MANCA LA FINE DEL FILE (EOF)");
+        return dataError(ErrorCode::GisDrawingNoEnd, {});
     }
-    return std::nullopt;
+    return {};
 }
 
 // The record count a shapefile's index (.shx) and attribute table (.dbf) announce in their
-// headers; a message when they differ, as GDAL then reads the fewer without a word.
-std::optional<std::string> shapefileCountMismatch(GDALDataset& ds, const std::string& layerName) {
+// headers; an error (without the path) when they differ, as GDAL then reads the fewer
+// without a word.
+Error shapefileCountMismatch(GDALDataset& ds, const std::string& layerName) {
     if (ds.GetDriver() == nullptr || std::string(ds.GetDriver()->GetDescription()) != "ESRI Shapefile") {
-        return std::nullopt;
+        return {};
     }
     std::string shx, dbf;
     char** files = ds.GetFileList();
@@ -450,7 +441,7 @@ std::optional<std::string> shapefileCountMismatch(GDALDataset& ds, const std::st
     }
     CSLDestroy(files);
     if (shx.empty() || dbf.empty()) {
-        return std::nullopt;
+        return {};
     }
     const auto header = [](const std::string& path, std::size_t n) {
         std::string bytes(n, '\0');
@@ -460,7 +451,7 @@ std::optional<std::string> shapefileCountMismatch(GDALDataset& ds, const std::st
     };
     const std::string h1 = header(shx, 100), h2 = header(dbf, 8);
     if (h1.empty() || h2.empty()) {
-        return std::string("INTESTAZIONE DEL FILE .shx O .dbf INCOMPLETA");
+        return dataError(ErrorCode::GisShapefileHeader, {});
     }
     const auto byte = [](const std::string& h, std::size_t i) {
         return static_cast<unsigned long long>(static_cast<unsigned char>(h[i]));
@@ -471,9 +462,9 @@ std::optional<std::string> shapefileCountMismatch(GDALDataset& ds, const std::st
     // .dbf: the record count (little-endian) at byte 4.
     const unsigned long long dbfCount = byte(h2, 4) | byte(h2, 5) << 8 | byte(h2, 6) << 16 | byte(h2, 7) << 24;
     if (shxCount == dbfCount) {
-        return std::nullopt;
+        return {};
     }
-    return "IL FILE .shx HA " + std::to_string(shxCount) + " ELEMENTI, IL FILE .dbf " + std::to_string(dbfCount);
+    return dataError(ErrorCode::GisShapefileCounts, {}, std::to_string(dbfCount), static_cast<long>(shxCount));
 }
 
 // Whether a shapefile layer has a .prj beside it (GDAL ignores one it cannot read).
@@ -536,17 +527,12 @@ bool inputReference(const SelectionState& sel, bool fromMonteMario, OGRSpatialRe
     return targetReference(asOutput, fromMonteMario, srs);
 }
 
-// The run's data reference in words: "EPSG:3004", or the system, kind and zone.
-std::string selectionWords(const SelectionState& sel, bool fromMonteMario) {
-    if (const std::optional<int> code = epsgCode(sel.inputSystem, sel.inputKind, sel.inputZone, fromMonteMario)) {
-        return "EPSG:" + std::to_string(*code);
-    }
-    std::string words(systemName(sel.inputSystem));
-    if (sel.inputKind == CoordKind::Geographic) {
-        return words + " GEOGRAFICHE";
-    }
-    const ZoneInfo zi = zoneInfo(sel.inputSystem, sel.inputZone);
-    return words + " PIANE, FUSO " + (zi.valid ? asciiUpperCase(zi.text) : std::string("AUTOMATICO"));
+// The run's data reference as ErrorCode::GisLayerInOtherSystem carries it in `field`: the
+// input system, kind and zone in four bits each, whether ROMA40 longitudes count from Monte
+// Mario, and (bit 16) whether the layer's reference is none of the program's systems.
+int packedInputReference(const SelectionState& sel, bool fromMonteMario, bool layerNotOurs) {
+    return static_cast<int>(sel.inputSystem) | static_cast<int>(sel.inputKind) << 4 |
+           static_cast<int>(sel.inputZone) << 8 | (fromMonteMario ? 1 : 0) << 12 | (layerNotOurs ? 1 : 0) << 16;
 }
 
 // A GeoPackage layer without a reference has srs_id 0 or -1, which GDAL gives as a reference
@@ -629,20 +615,8 @@ int resolveColumn(OGRFeatureDefn& defn, const std::string& word) {
 }
 
 // A reading error for a feature: the row of a text file, or the feature number of a layer.
-// With `notAllowed`, the value that cannot be a point on the Earth.
-Message readingError(detail::FieldSlot slot, CoordKind kind, long number, bool text,
-                     const double* notAllowed = nullptr) {
-    ReadEvent ev;
-    detail::setReadingError(ev, slot, kind, number);
-    if (notAllowed != nullptr) {
-        ev.error.code = ErrorCode::IoValueNotAllowed;
-        ev.error.detail = detail::valueText(*notAllowed);
-    }
-    Message m = messageOf(ev.error);
-    if (!text) {
-        m.lines[1] = "ALL'ELEMENTO:     " + std::to_string(number) + "    DEL FILE DI INPUT";
-    }
-    return m;
+Error readingError(PointSlot slot, CoordKind kind, long number, bool text) {
+    return pointReadingError(slot, kind, number, !text);
 }
 
 // Asks the system to write every file of a folder, and the folder itself, to the disk; the
@@ -690,7 +664,7 @@ bool shapefileSibling(const std::string& name, const std::string& stem) {
 // Moves every file of the scratch folder to the result's folder, the result last. A
 // shapefile replaces the whole set: files of the old set that the new one lacks go before
 // the .shp takes its place.
-bool moveIntoPlace(const fs::path& scratch, const fs::path& result, std::string& cause) {
+bool moveIntoPlace(const fs::path& scratch, const fs::path& result, int& err) {
     const fs::path folder = result.has_parent_path() ? result.parent_path() : fs::path(".");
     std::vector<fs::path> files;
     std::error_code ec;
@@ -698,7 +672,7 @@ bool moveIntoPlace(const fs::path& scratch, const fs::path& result, std::string&
         files.push_back(e.path());
     }
     if (ec) {
-        cause = systemErrorText(ec.value());
+        err = ec.value();
         return false;
     }
     std::stable_partition(files.begin(), files.end(),
@@ -718,12 +692,12 @@ bool moveIntoPlace(const fs::path& scratch, const fs::path& result, std::string&
         }
         fs::rename(f, folder / f.filename(), ec);
         if (ec) {
-            cause = systemErrorText(ec.value());
+            err = ec.value();
             return false;
         }
     }
-    if (const int err = syncFolder(folder); err != 0) {
-        cause = systemErrorText(err);
+    if (const int synced = syncFolder(folder); synced != 0) {
+        err = synced;
         return false;
     }
     return true;
@@ -757,6 +731,35 @@ bool cutText(std::string& s, std::size_t bytes) {
     return true;
 }
 
+// A field of a shapefile result as the .dbf can hold it: text and numbers checked against
+// its widths, other types (but dates) as text.
+void asShapefileHolds(OGRFieldDefn& field, FieldWrite& w) {
+    switch (w.type) {
+    case OFTString:
+        w.mode = FieldMode::CheckedText;
+        if (field.GetWidth() > static_cast<int>(kShapefileTextBytes)) {
+            field.SetWidth(0);
+        }
+        break;
+    case OFTInteger:
+    case OFTInteger64:
+    case OFTReal:
+        w.mode = FieldMode::CheckedNumber;
+        if (field.GetWidth() == 0 && w.type != OFTReal) {
+            field.SetWidth(w.type == OFTInteger ? 11 : 20); // any value of the type, with its sign
+        }
+        break;
+    case OFTDate:
+        break;
+    default: // date and time, time, lists, binary: kept as text
+        w.mode = FieldMode::Text;
+        field.SetType(OFTString);
+        field.SetSubType(OFSTNone);
+        field.SetWidth(0);
+        break;
+    }
+}
+
 class GisRun {
 public:
     GisRun(const BatchRequest& req, const BatchCallbacks& cb)
@@ -765,34 +768,58 @@ public:
     }
 
     BatchOutcome run();
+    const Error& error() const { return error_; }
 
 private:
-    std::optional<Message> openInput();
-    std::optional<Message> openText();
-    std::optional<Message> checkLayerReference();
-    std::optional<Message> checkNotOverwritten() const;
-    std::optional<Message> resolveTextColumns(const std::vector<std::string>& words);
-    std::optional<Message> chooseLayers();
-    std::optional<Message> checkExistingResult();
-    std::optional<Message> createOutput(GDALDataset& out, const std::string& layerName);
-    std::optional<Message> writeResult(const fs::path& scratchResult, GdalFailures& failures);
+    BatchOutcome checkFiles();
+    BatchOutcome prepare();
+    BatchOutcome write(const fs::path& scratchResult);
+    BatchOutcome completed();
+    BatchOutcome failed(Error e, BatchStatus s = BatchStatus::Failed) {
+        error_ = std::move(e);
+        return ended(s);
+    }
+    Error openInput();
+    Error openText();
+    Error checkLayerReference();
+    Error checkNotOverwritten() const;
+    Error resolveTextColumns(const std::vector<std::string>& words);
+    Error chooseLayers();
+    Error checkExistingResult();
+    Error createOutput(GDALDataset& out, const std::string& layerName);
+    char** layerOptions(OGRwkbGeometryType type, std::vector<std::string>& reserved) const;
+    Error createFields(OGRFeatureDefn& inDefn, const std::vector<std::string>& reserved);
+    Error createAddedFields();
+    Error writeResult(const fs::path& scratchResult, GdalFailures& failures);
+    Error openOutput(const fs::path& scratchResult, DatasetPtr& output);
+    Error writeLayer(GDALDataset& output, std::size_t k);
+    Error gdalFailure(ErrorCode code, const std::string& value = {}, long line = 0) const;
     void copyFields(OGRFeature& in, OGRFeature& out);
     void reportFieldChanges(std::size_t layer);
-    Message writeFailure(const std::string& what, const std::string& gdalText = {}) const;
+    // A failure of the result's writing: `value` (a layer's or field's name) when the code
+    // names one, GDAL's text, else the watched writes' system error.
+    Error writeFailure(ErrorCode code, const std::string& gdalText = {}, const std::string& value = {},
+                       long line = 0) const;
     // GDAL's text of the first failure while writing; empty when it reported none.
     std::string writeText() const { return failures_ != nullptr && failures_->any ? failures_->first : std::string(); }
     // Reads, converts and writes one feature; a message when the run must stop.
-    std::optional<Message> convertFeature(OGRFeature& in, long number);
+    Error convertFeature(OGRFeature& in, long number);
+    bool convertTextRow(OGRFeature& in, OGRFeature& out, FeatureTally& tally, std::unique_ptr<OGRGeometry>& converted);
+    bool convertGeometry(OGRFeature& in, long number, FeatureTally& tally, std::unique_ptr<OGRGeometry>& converted,
+                         bool& noGeometry);
+    const char* countFeature(const FeatureTally& tally);
+    void readingFailed(const Error& e);
     bool readTextPoint(OGRFeature& in, long row, double& x, double& y, double& z);
     // The next feature of the input, or null at its end and when GDAL could not read it
     // (readFailure_ then says why).
     OGRFeature* nextFeature(long number);
     // After the last feature: the failure when the file announced more features than were read.
-    std::optional<Message> checkAfterReading(long read);
+    Error checkAfterReading(long read);
 
     GdalMessages gdal_; // first: it outlives the datasets, whose closing GDAL may comment on
     std::unique_ptr<DelimitedTextLayer> textLayer_;
-    std::optional<Message> readFailure_;
+    Error readFailure_;
+    Error error_; // why the run ended without a result (the outcome's message is made of it)
     const BatchRequest& req_;
     const BatchCallbacks& cb_;
     ChainConverter conv_;
@@ -814,11 +841,12 @@ private:
     std::vector<std::string> outNames_;    // the output layer of each
     bool copyOld_ = false;                 // --update on an existing GeoPackage
     GdalFailures* failures_ = nullptr;     // GDAL's failures while writing
-    std::vector<std::string> changeLines_; // the summary's lines about changed values
+    bool watched_ = false;                 // the result is written through the watching file system
+    std::vector<FieldChange> changes_; // values the format could not hold, in the order met
     BatchOutcome out_;
 };
 
-std::optional<Message> GisRun::openInput() {
+Error GisRun::openInput() {
     if (gisExtension(req_.dataPath) == ".csv") {
         return openText();
     }
@@ -827,31 +855,32 @@ std::optional<Message> GisRun::openInput() {
     struct stat st {};
     if (req_.dataPath.find(':') == std::string::npos && ::stat(req_.dataPath.c_str(), &st) == 0 &&
         !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        return openFailureMessage(req_.dataPath, notRegularCause(st.st_mode, "un livello gis"));
+        Error e = dataError(ErrorCode::GisLayerNotRegular, req_.dataPath);
+        e.field = static_cast<int>(st.st_mode);
+        return e;
     }
     CPLErrorReset();
     gdal_.clear();
     input_.reset(GDALDataset::Open(req_.dataPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     if (!input_ || input_->GetLayerCount() < 1) {
-        std::string cause = !input_ ? "GDAL NON LO LEGGE COME LIVELLO GIS" : "NESSUN LIVELLO LEGGIBILE NEL FILE";
+        Error e = dataError(!input_ ? ErrorCode::GisNotALayer : ErrorCode::GisNoLayer, req_.dataPath,
+                            gdal_.any() ? gdal_.text() : std::string());
         // A plain path (not GDAL's "DRIVER:file:layer" nor a /vsi path) that is no file at all.
         if (!input_ && req_.dataPath.find(':') == std::string::npos && req_.dataPath.rfind("/vsi", 0) != 0 &&
             ::stat(req_.dataPath.c_str(), &st) != 0) {
-            cause = systemErrorText(errno);
+            e.code = ErrorCode::GisOpenFailed;
+            e.sysErrno = errno;
         }
-        Message m = openFailureMessage(req_.dataPath, cause);
-        if (gdal_.any()) {
-            m.lines.push_back("MESSAGGIO DI GDAL: " + gdal_.text());
-        }
-        return m;
+        return e;
     }
     inLayer_ = input_->GetLayer(0);
     if (gdal_.any()) {
-        return damagedInputMessage(req_.dataPath, "IL FILE NON SI LEGGE PER INTERO", gdal_.text());
+        return dataError(ErrorCode::GisReadInPart, req_.dataPath, gdal_.text());
     }
-    if (std::optional<std::string> damage =
+    if (Error damage =
             textLayerDamage(req_.dataPath, input_->GetDriver() != nullptr ? input_->GetDriver()->GetDescription() : "")) {
-        return damagedInputMessage(req_.dataPath, *damage, "");
+        damage.path = req_.dataPath;
+        return damage;
     }
     // Each chosen layer's own checks (counts, reference) come when the layers are chosen.
     return checkNotOverwritten();
@@ -860,7 +889,7 @@ std::optional<Message> GisRun::openInput() {
 // The result, once moved into place, must replace none of the files the input is read from:
 // every file of the input dataset (a folder of shapefiles, GDAL's "GPKG:file:layer") against
 // the result and every file written beside it, by identity (device and inode), not by name.
-std::optional<Message> GisRun::checkNotOverwritten() const {
+Error GisRun::checkNotOverwritten() const {
     std::vector<std::string> inputs;
     if (text_) {
         inputs.push_back(req_.dataPath);
@@ -884,28 +913,27 @@ std::optional<Message> GisRun::checkNotOverwritten() const {
         inputs.push_back(name);
     }
     if (const Status checked = checkResultNotInput(inputs, resultFiles(req_.resultPath)); !checked) {
-        return messageOf(checked.error());
+        return checked.error();
     }
-    return std::nullopt;
+    return {};
 }
 
 OGRFeature* GisRun::nextFeature(long number) {
     gdal_.clear();
     std::unique_ptr<OGRFeature> f(inLayer_->GetNextFeature());
-    if (textLayer_ && textLayer_->failure()) {
-        readFailure_ = readFailureMessage(req_.dataPath, *textLayer_->failure());
+    if (textLayer_ && textLayer_->failure().code != ErrorCode::None) {
+        readFailure_ = textLayer_->failure();
+        readFailure_.path = req_.dataPath;
         return nullptr;
     }
     if (gdal_.any()) {
-        readFailure_ = damagedInputMessage(
-            req_.dataPath, "IL FILE NON SI LEGGE PER INTERO: ERRORE ALL'ELEMENTO " + std::to_string(number),
-            gdal_.text());
+        readFailure_ = dataError(ErrorCode::GisReadInPartAt, req_.dataPath, gdal_.text(), number);
         return nullptr;
     }
     return f.release();
 }
 
-std::optional<Message> GisRun::checkAfterReading(long read) {
+Error GisRun::checkAfterReading(long read) {
     if (readFailure_) {
         return readFailure_;
     }
@@ -914,13 +942,11 @@ std::optional<Message> GisRun::checkAfterReading(long read) {
     if (!text_ && inLayer_->TestCapability(OLCFastFeatureCount)) {
         const GIntBig announced = inLayer_->GetFeatureCount(FALSE);
         if (announced >= 0 && announced != read) {
-            return damagedInputMessage(req_.dataPath,
-                                       "IL FILE ANNUNCIA " + std::to_string(announced) +
-                                           " ELEMENTI, NE SONO STATI LETTI " + std::to_string(read),
-                                       gdal_.text());
+            return dataError(ErrorCode::GisAnnouncedCount, req_.dataPath,
+                             std::to_string(announced) + '\n' + gdal_.text(), read);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // A layer's spatial reference must be the one the run reads (--from): a layer in WGS84 read
@@ -930,21 +956,21 @@ std::optional<Message> GisRun::checkAfterReading(long read) {
 // with the run's own. A layer without a reference is read as the run says. A ROMA40
 // geographic layer's longitudes are read as its code counts them (4806 from Monte Mario,
 // 4265 from Greenwich); a side named by the other of the two codes is refused.
-std::optional<Message> GisRun::checkLayerReference() {
+Error GisRun::checkLayerReference() {
     if (text_) {
-        return std::nullopt; // delimited text carries no reference
+        return {}; // delimited text carries no reference
     }
     gdal_.clear();
     const OGRSpatialReference* srs = inLayer_->GetSpatialRef();
     // A reference GDAL could not read (a damaged .prj) is not taken for none.
     if (gdal_.any()) {
-        return damagedInputMessage(req_.dataPath, "IL SISTEMA DI RIFERIMENTO DEL LIVELLO NON SI LEGGE", gdal_.text());
+        return dataError(ErrorCode::GisReferenceUnreadable, req_.dataPath, gdal_.text());
     }
     if (srs == nullptr && hasProjectionFile(*input_, inLayer_->GetName())) {
-        return damagedInputMessage(req_.dataPath, "IL FILE .prj DEL LIVELLO NON SI LEGGE", "");
+        return dataError(ErrorCode::GisPrjUnreadable, req_.dataPath);
     }
     if (srs == nullptr || srs->IsEmpty() || isUndefinedReference(*srs)) {
-        return std::nullopt;
+        return {};
     }
     const std::optional<int> code = identifyEpsg(*srs);
     const SelectionState& sel = req_.ctx.sel;
@@ -962,7 +988,7 @@ std::optional<Message> GisRun::checkLayerReference() {
             if (crs->system == RefSystem::Roma40 && crs->kind == CoordKind::Geographic) {
                 conv_.setInputFromMonteMario(crs->fromMonteMario);
             }
-            return std::nullopt;
+            return {};
         }
     } else if (!code) {
         // No code: the run's own reference, compared as PROJ does (axis order aside).
@@ -970,71 +996,66 @@ std::optional<Message> GisRun::checkLayerReference() {
         const char* options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
                                  "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS", nullptr};
         if (inputReference(sel, req_.inputEpsg == kEpsgRoma40MonteMario, own) && srs->IsSame(&own, options)) {
-            return std::nullopt;
+            return {};
         }
     }
     gdal_.clear();
-    Message m = openFailureMessage(req_.dataPath, "IL LIVELLO E' NEL SISTEMA " + layerWords);
-    if (!crsFromEpsg(code.value_or(0))) {
-        m.lines.push_back("CHE NON E' TRA I SISTEMI DEL PROGRAMMA,");
-    }
-    m.lines.push_back("NON IN QUELLO DEI DATI INDICATO: " +
-                      selectionWords(sel, req_.inputEpsg == kEpsgRoma40MonteMario));
-    return m;
+    Error e = dataError(ErrorCode::GisLayerInOtherSystem, req_.dataPath, layerWords);
+    e.field = packedInputReference(sel, req_.inputEpsg == kEpsgRoma40MonteMario, !crsFromEpsg(code.value_or(0)));
+    return e;
 }
 
 // A delimited text file is read by its own streaming reader (see gis_csv.h): its fields are
 // typed when the result keeps types, text for a text result, which then gets every number
 // as the file had it.
-std::optional<Message> GisRun::openText() {
+Error GisRun::openText() {
     text_ = true;
     std::vector<std::string> words = req_.gisColumns;
     if (words.empty()) {
         words = {"1", "2", "3", "4"};
     }
-    std::string cause;
-    textLayer_ = DelimitedTextLayer::open(req_.dataPath, req_.gisDelimiter, req_.gisColumns, !textOut_, cause);
+    Error failure;
+    textLayer_ = DelimitedTextLayer::open(req_.dataPath, req_.gisDelimiter, req_.gisColumns, !textOut_, failure);
     if (!textLayer_) {
-        return openFailureMessage(req_.dataPath, cause);
+        failure.path = req_.dataPath;
+        return failure;
     }
     inLayer_ = textLayer_.get();
     delimiter_ = textLayer_->delimiter();
-    if (std::optional<Message> m = resolveTextColumns(words)) {
+    if (Error m = resolveTextColumns(words)) {
         return m;
     }
     return checkNotOverwritten();
 }
 
-std::optional<Message> GisRun::resolveTextColumns(const std::vector<std::string>& words) {
+Error GisRun::resolveTextColumns(const std::vector<std::string>& words) {
     OGRFeatureDefn& defn = *inLayer_->GetLayerDefn();
     int* slots[] = {&columns_.name, &columns_.north, &columns_.east, &columns_.height};
     const std::size_t wanted = req_.ctx.heights ? 4 : 3;
     if (words.size() < wanted) {
-        return openFailureMessage(req_.dataPath, "MANCA LA COLONNA DELLA QUOTA (--columns NOME,N,E,H)");
+        return dataError(ErrorCode::GisHeightColumnMissing, req_.dataPath);
     }
     for (std::size_t i = 0; i < wanted; ++i) {
         *slots[i] = resolveColumn(defn, words[i]);
         if (*slots[i] < 0) {
-            return openFailureMessage(req_.dataPath, "COLONNA NON TROVATA: " + words[i]);
+            return dataError(ErrorCode::GisColumnNotFound, req_.dataPath, words[i]);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
-Message GisRun::writeFailure(const std::string& what, const std::string& gdalText) const {
-    std::vector<std::string> lines = {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath, what};
-    if (!gdalText.empty()) {
-        lines.push_back("(GDAL: " + gdalText + ")");
-    } else if (const int err = watchedWriteError(); err != 0) {
-        lines.push_back(systemErrorText(err));
+Error GisRun::writeFailure(ErrorCode code, const std::string& gdalText, const std::string& value, long line) const {
+    Error e = dataError(code, req_.resultPath, value.empty() ? gdalText : value + '\n' + gdalText, line);
+    if (gdalText.empty()) {
+        e.sysErrno = watchedWriteError();
     }
-    return failureMessage(std::move(lines));
+    return e;
 }
 
 // The layers to convert and the names of the layers they become: those named by --layer, else
 // every layer of the file (a delimited text file is one, named as the file). A result format
 // of one layer takes one only.
-std::optional<Message> GisRun::chooseLayers() {
+Error GisRun::chooseLayers() {
     std::vector<std::pair<std::string, OGRLayer*>> all;
     if (text_) {
         all.emplace_back(fs::path(req_.dataPath).stem().string(), inLayer_);
@@ -1054,8 +1075,7 @@ std::optional<Message> GisRun::chooseLayers() {
     for (const std::string& wanted : req_.gisLayers) {
         const auto it = std::find_if(all.begin(), all.end(), [&](const auto& l) { return l.first == wanted; });
         if (it == all.end()) {
-            return openFailureMessage(req_.dataPath, "LIVELLO NON TROVATO: " + wanted +
-                                                                 " (LIVELLI DEL FILE: " + names(all) + ")");
+            return dataError(ErrorCode::GisLayerNotFound, req_.dataPath, wanted + '\n' + names(all));
         }
         if (std::none_of(chosen.begin(), chosen.end(), [&](const auto& l) { return l.first == wanted; })) {
             chosen.push_back(*it);
@@ -1065,38 +1085,36 @@ std::optional<Message> GisRun::chooseLayers() {
         chosen = all;
     }
     if (chosen.size() > 1 && driverName_ != "GPKG") {
-        return failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                               "IL FILE DEI DATI HA PIU' LIVELLI: " + names(chosen),
-                               "UN FILE " + gisExtension(req_.resultPath) +
-                                   " NE CONTIENE UNO SOLO: INDICARE --layer NOME O UN RISULTATO .gpkg"});
+        return dataError(ErrorCode::GisResultManyLayers, req_.resultPath,
+                         names(chosen) + '\n' + gisExtension(req_.resultPath));
     }
     if (chosen.size() > 1 && !req_.gisLayerName.empty()) {
-        return failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                               "--nln RINOMINA UN SOLO LIVELLO; I LIVELLI DA CONVERTIRE SONO: " + names(chosen)});
+        return dataError(ErrorCode::GisResultRenameMany, req_.resultPath, names(chosen));
     }
     for (const auto& [name, layer] : chosen) {
         inLayer_ = layer;
         if (!text_) {
-            if (std::optional<std::string> mismatch = shapefileCountMismatch(*input_, layer->GetName())) {
-                return damagedInputMessage(req_.dataPath, *mismatch, "");
+            if (Error mismatch = shapefileCountMismatch(*input_, layer->GetName())) {
+                mismatch.path = req_.dataPath;
+                return mismatch;
             }
         }
-        if (std::optional<Message> m = checkLayerReference()) {
+        if (Error m = checkLayerReference()) {
             return m;
         }
         layers_.push_back(layer);
         outNames_.push_back(req_.gisLayerName.empty() ? name : req_.gisLayerName);
     }
-    return std::nullopt;
+    return {};
 }
 
 // A GeoPackage result that exists and holds layers other than those written is replaced
 // only as a whole when asked to (without --update it is refused); with --update it is copied
 // and changed in the copy, which then takes its place.
-std::optional<Message> GisRun::checkExistingResult() {
+Error GisRun::checkExistingResult() {
     std::error_code ec;
     if (driverName_ != "GPKG" || !fs::exists(req_.resultPath, ec)) {
-        return std::nullopt;
+        return {};
     }
     const char* const drivers[] = {"GPKG", nullptr};
     CPLErrorReset();
@@ -1104,9 +1122,9 @@ std::optional<Message> GisRun::checkExistingResult() {
         GDALOpenEx(req_.resultPath.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr)));
     if (!old) {
         if (req_.gisUpdate) {
-            return writeFailure("IL FILE ESISTENTE NON E' UN GEOPACKAGE LEGGIBILE (--update)", gdalCause(""));
+            return writeFailure(ErrorCode::GisResultNotGeoPackage, gdalCause(""));
         }
-        return std::nullopt;
+        return {};
     }
     std::string others;
     for (int i = 0; i < old->GetLayerCount(); ++i) {
@@ -1119,27 +1137,16 @@ std::optional<Message> GisRun::checkExistingResult() {
         }
     }
     if (!others.empty() && !req_.gisUpdate) {
-        return failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                               "IL GEOPACKAGE CONTIENE ALTRI LIVELLI: " + others,
-                               "PER AGGIUNGERE O SOSTITUIRE SOLO I LIVELLI CONVERTITI: --update"});
+        return dataError(ErrorCode::GisResultOtherLayers, req_.resultPath, others);
     }
     copyOld_ = req_.gisUpdate;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
-    OGRSpatialReference srs;
-    if (!targetReference(req_.ctx.sel, req_.outputEpsg == kEpsgRoma40MonteMario, srs)) {
-        return failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                               "SISTEMA DI RIFERIMENTO DEI RISULTATI SENZA CODICE EPSG"});
-    }
-    OGRFeatureDefn& inDefn = *inLayer_->GetLayerDefn();
-    OGRwkbGeometryType type = text_ ? wkbPoint : inLayer_->GetGeomType();
-    if (req_.ctx.heights) {
-        type = OGR_GT_SetZ(type);
-    }
+// The result layer's creation options for geometries of `type`; `reserved` gets the field
+// names the format keeps for itself.
+char** GisRun::layerOptions(OGRwkbGeometryType type, std::vector<std::string>& reserved) const {
     const bool shapefile = driverName_ == "ESRI Shapefile";
-    std::vector<std::string> reserved; // names the format keeps for itself
     char** options = nullptr;
     if (textOut_) {
         options = CSLSetNameValue(options, "SEPARATOR",
@@ -1161,10 +1168,25 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
         // UTF-8 with its .cpg: any character is kept, not only those of Latin-1.
         options = CSLSetNameValue(options, "ENCODING", "UTF-8");
     }
+    return options;
+}
+
+Error GisRun::createOutput(GDALDataset& out, const std::string& layerName) {
+    OGRSpatialReference srs;
+    if (!targetReference(req_.ctx.sel, req_.outputEpsg == kEpsgRoma40MonteMario, srs)) {
+        return dataError(ErrorCode::GisResultNoEpsg, req_.resultPath);
+    }
+    OGRFeatureDefn& inDefn = *inLayer_->GetLayerDefn();
+    OGRwkbGeometryType type = text_ ? wkbPoint : inLayer_->GetGeomType();
+    if (req_.ctx.heights) {
+        type = OGR_GT_SetZ(type);
+    }
+    std::vector<std::string> reserved; // names the format keeps for itself
+    char** options = layerOptions(type, reserved);
     outLayer_ = out.CreateLayer(layerName.c_str(), &srs, textOut_ && text_ ? wkbNone : type, options);
     CSLDestroy(options);
     if (outLayer_ == nullptr) {
-        return writeFailure("LIVELLO NON CREATO: " + layerName, writeText());
+        return writeFailure(ErrorCode::GisResultLayerNotCreated, writeText(), layerName);
     }
     for (const char* column : {outLayer_->GetFIDColumn(), outLayer_->GetGeometryColumn()}) {
         if (column != nullptr && *column != '\0') {
@@ -1176,8 +1198,18 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
     // DXF has a fixed set of fields and keeps none of the layer's own, nor the added ones:
     // a drawing gets the converted geometries only.
     if (drawing_) {
-        return std::nullopt;
+        return {};
     }
+    if (Error m = createFields(inDefn, reserved)) {
+        return m;
+    }
+    return createAddedFields();
+}
+
+// The input's fields in the result: renamed where the format keeps the name, typed as the
+// format can hold them.
+Error GisRun::createFields(OGRFeatureDefn& inDefn, const std::vector<std::string>& reserved) {
+    const bool shapefile = driverName_ == "ESRI Shapefile";
     const auto isReserved = [&](const std::string& name) {
         return std::any_of(reserved.begin(), reserved.end(),
                            [&](const std::string& r) { return asciiLowerCase(r) == asciiLowerCase(name); });
@@ -1196,33 +1228,10 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
             field.SetName(name.c_str());
         }
         if (shapefile) {
-            switch (w.type) {
-            case OFTString:
-                w.mode = FieldMode::CheckedText;
-                if (field.GetWidth() > static_cast<int>(kShapefileTextBytes)) {
-                    field.SetWidth(0);
-                }
-                break;
-            case OFTInteger:
-            case OFTInteger64:
-            case OFTReal:
-                w.mode = FieldMode::CheckedNumber;
-                if (field.GetWidth() == 0 && w.type != OFTReal) {
-                    field.SetWidth(w.type == OFTInteger ? 11 : 20); // any value of the type, with its sign
-                }
-                break;
-            case OFTDate:
-                break;
-            default: // date and time, time, lists, binary: kept as text
-                w.mode = FieldMode::Text;
-                field.SetType(OFTString);
-                field.SetSubType(OFSTNone);
-                field.SetWidth(0);
-                break;
-            }
+            asShapefileHolds(field, w);
         }
         if (outLayer_->CreateField(&field) != OGRERR_NONE) {
-            return writeFailure("CAMPO NON CREATO: " + w.name, writeText());
+            return writeFailure(ErrorCode::GisResultFieldNotCreated, writeText(), w.name);
         }
         const int at = outLayer_->GetLayerDefn()->GetFieldCount() - 1;
         fieldMap_[static_cast<std::size_t>(i)] = at;
@@ -1233,10 +1242,15 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
             w.mode = FieldMode::Copy;
         }
         if (made.GetNameRef() != w.name) {
-            changeLines_.push_back("CAMPO " + w.name + " RINOMINATO " + made.GetNameRef());
+            changes_.push_back({FieldChange::Kind::Renamed, {}, w.name, made.GetNameRef(), 0});
             ++out_.changedValueCount;
         }
     }
+    return {};
+}
+
+// The zone and status fields added to the result.
+Error GisRun::createAddedFields() {
     OGRFeatureDefn& outDefn = *outLayer_->GetLayerDefn();
     OGRFieldDefn zone(freeFieldName(outDefn, kZoneField).c_str(), OFTString);
     zone.SetWidth(8);
@@ -1249,10 +1263,9 @@ std::optional<Message> GisRun::createOutput(GDALDataset& out, const std::string&
         statusField_ = outLayer_->GetLayerDefn()->GetFieldCount() - 1;
     }
     if (zoneField_ < 0 || statusField_ < 0) {
-        return writeFailure("CAMPO NON CREATO: " + std::string(zoneField_ < 0 ? kZoneField : kStatusField),
-                            writeText());
+        return writeFailure(ErrorCode::GisResultFieldNotCreated, writeText(), zoneField_ < 0 ? kZoneField : kStatusField);
     }
-    return std::nullopt;
+    return {};
 }
 
 // The attributes of a feature into its result; what the format cannot hold as it is, is
@@ -1312,23 +1325,23 @@ void GisRun::copyFields(OGRFeature& in, OGRFeature& out) {
 
 // The summary's lines about one layer's values the format could not hold as they were.
 void GisRun::reportFieldChanges(std::size_t layer) {
-    const std::string where = layers_.size() > 1 ? "LIVELLO " + outNames_[layer] + ", " : std::string();
+    const std::string where = layers_.size() > 1 ? outNames_[layer] : std::string();
     for (const FieldWrite& w : writes_) {
-        const auto line = [&](long count, const char* what) {
+        const auto change = [&](long count, FieldChange::Kind kind) {
             if (count > 0) {
-                changeLines_.push_back(where + "CAMPO " + w.name + ": " + std::to_string(count) + " " + what);
+                changes_.push_back({kind, where, w.name, {}, count});
                 out_.changedValueCount += count;
             }
         };
-        line(w.asText, "VALORI SCRITTI COME TESTO");
-        line(w.cut, "TESTI TAGLIATI A 254 BYTE");
-        line(w.dropped, "NUMERI TROPPO LUNGHI PER IL CAMPO, LASCIATI VUOTI");
+        change(w.asText, FieldChange::Kind::AsText);
+        change(w.cut, FieldChange::Kind::Cut);
+        change(w.dropped, FieldChange::Kind::Dropped);
     }
 }
 
 bool GisRun::readTextPoint(OGRFeature& in, long row, double& x, double& y, double& z) {
     const CoordKind kind = req_.ctx.sel.inputKind;
-    const auto fail = [&](detail::FieldSlot slot) {
+    const auto fail = [&](PointSlot slot) {
         ++out_.readingErrorCount;
         if (cb_.onReadingError) {
             cb_.onReadingError(readingError(slot, kind, row, true));
@@ -1345,122 +1358,130 @@ bool GisRun::readTextPoint(OGRFeature& in, long row, double& x, double& y, doubl
         return parseNumberText(in.GetFieldAsString(field), v);
     };
     if (!number(columns_.north, y)) {
-        return fail(detail::FieldSlot::First);
+        return fail(PointSlot::First);
     }
     if (!number(columns_.east, x)) {
-        return fail(detail::FieldSlot::Second);
+        return fail(PointSlot::Second);
     }
     z = 0;
     if (req_.ctx.heights && !number(columns_.height, z)) {
-        return fail(detail::FieldSlot::Height);
+        return fail(PointSlot::Height);
     }
     return true;
 }
 
-std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
-    OGRFeature outFeature(outLayer_->GetLayerDefn());
-    copyFields(in, outFeature);
-    const CoordKind kind = req_.ctx.sel.inputKind;
-    FeatureTally tally;
-    bool readOk = true;
-    bool noGeometry = false; // a NULL or empty geometry
-    std::unique_ptr<OGRGeometry> converted;
-    if (text_) {
-        const long row = static_cast<long>(in.GetFID()); // the file line
-        double x = 0, y = 0, z = 0;
-        readOk = readTextPoint(in, row, x, y, z);
-        if (readOk) {
-            const bool ok = conv_.convert(x, y, req_.ctx.heights ? &z : nullptr, tally);
-            if (ok) {
-                const auto write = [&](int field, double v, int decimals) {
-                    const char* old = in.GetFieldAsString(field);
-                    const bool comma = old != nullptr && std::string_view(old).find(',') != std::string_view::npos;
-                    if (fieldMap_[static_cast<std::size_t>(field)] >= 0) {
-                        outFeature.SetField(fieldMap_[static_cast<std::size_t>(field)],
-                                            numberText(v, decimals, comma).c_str());
-                    }
-                };
-                const int angleDecimals = 9; // 1e-9 degree: 0.1 mm on the ground
-                const bool geo = req_.ctx.sel.outputKind == CoordKind::Geographic;
-                write(columns_.north, y, geo ? angleDecimals : 3);
-                write(columns_.east, x, geo ? angleDecimals : 3);
-                if (req_.ctx.heights) {
-                    write(columns_.height, z, 3);
-                }
-                if (!(textOut_ && text_)) {
-                    converted = std::make_unique<OGRPoint>(x, y);
-                    if (req_.ctx.heights) {
-                        static_cast<OGRPoint&>(*converted).setZ(z);
-                    }
-                }
-            }
+// A reading error of a feature: counted and told.
+void GisRun::readingFailed(const Error& e) {
+    ++out_.readingErrorCount;
+    if (cb_.onReadingError) {
+        cb_.onReadingError(e);
+    }
+}
+
+// A row of a delimited text file: read, converted, its coordinates written back into their
+// cells (and as a point, for a result with geometries). False when it could not be read.
+bool GisRun::convertTextRow(OGRFeature& in, OGRFeature& out, FeatureTally& tally,
+                            std::unique_ptr<OGRGeometry>& converted) {
+    const long row = static_cast<long>(in.GetFID()); // the file line
+    double x = 0, y = 0, z = 0;
+    if (!readTextPoint(in, row, x, y, z)) {
+        return false;
+    }
+    if (!conv_.convert(x, y, req_.ctx.heights ? &z : nullptr, tally)) {
+        return true;
+    }
+    const auto write = [&](int field, double v, int decimals) {
+        const char* old = in.GetFieldAsString(field);
+        const bool comma = old != nullptr && std::string_view(old).find(',') != std::string_view::npos;
+        if (fieldMap_[static_cast<std::size_t>(field)] >= 0) {
+            out.SetField(fieldMap_[static_cast<std::size_t>(field)], numberText(v, decimals, comma).c_str());
         }
-    } else {
-        const OGRGeometry* g = in.GetGeometryRef();
-        if (g == nullptr || g->IsEmpty()) {
-            // Nothing to convert: kept with its attributes, and said so.
-            readOk = false;
-            noGeometry = true;
-        } else if (req_.ctx.heights && !g->Is3D()) {
-            readOk = false;
-            ++out_.readingErrorCount;
-            if (cb_.onReadingError) {
-                cb_.onReadingError(readingError(detail::FieldSlot::Height, kind, number, false));
-            }
-        } else {
-            converted.reset(g->clone());
-            ChainTransformation ct(conv_, tally, req_.ctx.heights);
-            const PausedFailures paused(failures_);
-            if (converted->transform(&ct) != OGRERR_NONE || tally.outside || tally.failed || tally.notFinite) {
-                converted.reset();
-            }
-            if (tally.notFinite) {
-                readOk = false;
-                ++out_.readingErrorCount;
-                if (cb_.onReadingError) {
-                    cb_.onReadingError(
-                        readingError(tally.notFiniteHeight ? detail::FieldSlot::Height : detail::FieldSlot::First, kind,
-                                     number, false));
-                }
-            }
+    };
+    const int angleDecimals = 9; // 1e-9 degree: 0.1 mm on the ground
+    const bool geo = req_.ctx.sel.outputKind == CoordKind::Geographic;
+    write(columns_.north, y, geo ? angleDecimals : 3);
+    write(columns_.east, x, geo ? angleDecimals : 3);
+    if (req_.ctx.heights) {
+        write(columns_.height, z, 3);
+    }
+    if (!(textOut_ && text_)) {
+        converted = std::make_unique<OGRPoint>(x, y);
+        if (req_.ctx.heights) {
+            static_cast<OGRPoint&>(*converted).setZ(z);
         }
     }
+    return true;
+}
 
+// A feature's geometry converted vertex by vertex; false when it could not be read (none,
+// no heights where they are converted, a vertex that is no point).
+bool GisRun::convertGeometry(OGRFeature& in, long number, FeatureTally& tally, std::unique_ptr<OGRGeometry>& converted,
+                             bool& noGeometry) {
+    const CoordKind kind = req_.ctx.sel.inputKind;
+    const OGRGeometry* g = in.GetGeometryRef();
+    if (g == nullptr || g->IsEmpty()) {
+        // Nothing to convert: kept with its attributes, and said so.
+        noGeometry = true;
+        return false;
+    }
+    if (req_.ctx.heights && !g->Is3D()) {
+        readingFailed(readingError(PointSlot::Height, kind, number, false));
+        return false;
+    }
+    converted.reset(g->clone());
+    ChainTransformation ct(conv_, tally, req_.ctx.heights);
+    const PausedFailures paused(failures_);
+    if (converted->transform(&ct) != OGRERR_NONE || tally.outside || tally.failed || tally.notFinite) {
+        converted.reset();
+    }
+    if (tally.notFinite) {
+        readingFailed(readingError(tally.notFiniteHeight ? PointSlot::Height : PointSlot::First, kind, number, false));
+        return false;
+    }
+    return true;
+}
+
+// A feature read and converted counted by what became of it; its status field's text.
+const char* GisRun::countFeature(const FeatureTally& tally) {
+    ++out_.pointCount;
+    if (tally.outside) {
+        ++out_.outsideCount;
+        return kStatusOutside;
+    }
+    if (tally.portionIndex >= 0) {
+        const auto i = static_cast<std::size_t>(tally.portionIndex);
+        if (out_.pointsPerPortion.size() <= i) {
+            out_.pointsPerPortion.resize(i + 1, 0);
+        }
+        ++out_.pointsPerPortion[i];
+    }
+    return kStatusConverted;
+}
+
+Error GisRun::convertFeature(OGRFeature& in, long number) {
+    OGRFeature outFeature(outLayer_->GetLayerDefn());
+    copyFields(in, outFeature);
+    FeatureTally tally;
+    bool noGeometry = false; // a NULL or empty geometry
+    std::unique_ptr<OGRGeometry> converted;
+    bool readOk = text_ ? convertTextRow(in, outFeature, tally, converted)
+                        : convertGeometry(in, number, tally, converted, noGeometry);
     if (readOk && tally.fault != ValueFault::None) {
         readOk = false;
         converted.reset();
-        ++out_.readingErrorCount;
-        if (cb_.onReadingError) {
-            const detail::FieldSlot slot = tally.fault == ValueFault::First    ? detail::FieldSlot::First
-                                           : tally.fault == ValueFault::Second ? detail::FieldSlot::Second
-                                                                               : detail::FieldSlot::Height;
-            Message m =
-                readingError(slot, kind, text_ ? static_cast<long>(in.GetFID()) : number, text_, &tally.faultValue);
-            cb_.onReadingError(m);
-        }
+        const PointSlot slot = tally.fault == ValueFault::First    ? PointSlot::First
+                                : tally.fault == ValueFault::Second ? PointSlot::Second
+                                                                    : PointSlot::Height;
+        readingFailed(valueNotAllowedError(slot, req_.ctx.sel.inputKind,
+                                           text_ ? static_cast<long>(in.GetFID()) : number, !text_, tally.faultValue));
     }
     const char* status = noGeometry ? kStatusNoGeometry : kStatusRefused;
     noGeometryCount_ += noGeometry ? 1 : 0;
     if (readOk) {
         if (tally.failed && !tally.outside) {
-            return failureMessage({"IMPOSSIBILE CALCOLARE IL PUNTO " + std::to_string(number),
-                                   "IL CALCOLO HA DATO UN RISULTATO NON VALIDO",
-                                   "ELABORAZIONE INTERROTTA: NESSUN RISULTATO E' STATO SCRITTO"});
+            return dataError(ErrorCode::GisPointNotComputed, {}, {}, number);
         }
-        ++out_.pointCount;
-        if (tally.outside) {
-            ++out_.outsideCount;
-            status = kStatusOutside;
-        } else {
-            status = kStatusConverted;
-            if (tally.portionIndex >= 0) {
-                const auto i = static_cast<std::size_t>(tally.portionIndex);
-                if (out_.pointsPerPortion.size() <= i) {
-                    out_.pointsPerPortion.resize(i + 1, 0);
-                }
-                ++out_.pointsPerPortion[i];
-            }
-        }
+        status = countFeature(tally);
     }
     // A feature that was not converted has no geometry: its source coordinates would stand
     // among the converted ones in a layer of the target system. A drawing cannot hold a
@@ -1469,7 +1490,7 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
         outFeature.SetGeometryDirectly(converted.release());
     } else if (drawing_) {
         ++leftOut_;
-        return std::nullopt;
+        return {};
     }
     if (zoneField_ >= 0 && readOk && !tally.outside) {
         // The report's zone column (the mark of a point projected outside its own zone), or
@@ -1482,36 +1503,37 @@ std::optional<Message> GisRun::convertFeature(OGRFeature& in, long number) {
         outFeature.SetField(statusField_, status);
     }
     if (outLayer_->CreateFeature(&outFeature) != OGRERR_NONE) {
-        return writeFailure("SCRITTURA NON RIUSCITA ALL'ELEMENTO " + std::to_string(number), writeText());
+        return writeFailure(ErrorCode::GisResultFeature, writeText(), {}, number);
     }
-    return std::nullopt;
+    return {};
 }
 
-// Writes every chosen layer into the result in the scratch folder and closes it; a message
-// when the run must stop. Every failure GDAL reports, and every failed write, fails it.
-std::optional<Message> GisRun::writeResult(const fs::path& scratchResult, GdalFailures& failures) {
+// GDAL's failure while writing, or the watched writes' system error: the run's failure `code`.
+Error GisRun::gdalFailure(ErrorCode code, const std::string& value, long line) const {
+    if (failures_ != nullptr && failures_->any) {
+        return writeFailure(code, failures_->first, value, line);
+    }
+    if (watched_ && watchedWriteError() != 0) {
+        return writeFailure(code, {}, value, line);
+    }
+    return {};
+}
+
+// Creates the result in the scratch folder, or (--update) opens its copy of the old one.
+Error GisRun::openOutput(const fs::path& scratchResult, DatasetPtr& output) {
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName_.c_str());
     // Every format but GeoPackage (whose SQLite reports its own failures) is written through
     // the watching file system: some drivers do not check their writes.
-    const bool watched = driverName_ != "GPKG";
-    const std::string path = watched ? watchedPath(scratchResult.string()) : scratchResult.string();
+    watched_ = driverName_ != "GPKG";
+    const std::string path = watched_ ? watchedPath(scratchResult.string()) : scratchResult.string();
     resetWatchedWriteError();
-    failures_ = &failures;
-    const auto gdalFailure = [&](const std::string& what) -> std::optional<Message> {
-        if (failures.any) {
-            return writeFailure(what, failures.first);
-        }
-        if (watched && watchedWriteError() != 0) {
-            return writeFailure(what);
-        }
-        return std::nullopt;
-    };
-    DatasetPtr output;
     if (copyOld_) {
         std::error_code ec;
         fs::copy_file(req_.resultPath, scratchResult, fs::copy_options::overwrite_existing, ec);
         if (ec) {
-            return writeFailure("COPIA DEL GEOPACKAGE ESISTENTE NON RIUSCITA", systemErrorText(ec.value()));
+            Error e = dataError(ErrorCode::GisResultCopy, req_.resultPath);
+            e.sysErrno = ec.value();
+            return e;
         }
         const char* const drivers[] = {"GPKG", nullptr};
         output.reset(static_cast<GDALDataset*>(
@@ -1520,199 +1542,243 @@ std::optional<Message> GisRun::writeResult(const fs::path& scratchResult, GdalFa
         output.reset(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     }
     if (!output) {
-        return writeFailure("FILE NON CREATO", writeText());
+        return writeFailure(ErrorCode::GisResultNotCreated, writeText());
+    }
+    return {};
+}
+
+// Converts the k-th chosen layer into its layer of the result.
+Error GisRun::writeLayer(GDALDataset& output, std::size_t k) {
+    inLayer_ = layers_[k];
+    // The layer's own reference (checked already) says how its longitudes are counted.
+    conv_.setInputFromMonteMario(req_.inputEpsg == kEpsgRoma40MonteMario);
+    if (Error m = checkLayerReference()) {
+        return m;
+    }
+    if (copyOld_) {
+        for (int j = output.GetLayerCount() - 1; j >= 0; --j) {
+            if (asciiLowerCase(output.GetLayer(j)->GetName()) == asciiLowerCase(outNames_[k]) &&
+                output.DeleteLayer(j) != OGRERR_NONE) {
+                return writeFailure(ErrorCode::GisResultLayerNotReplaced, writeText(), outNames_[k]);
+            }
+        }
+    }
+    zoneField_ = statusField_ = -1;
+    if (Error m = createOutput(output, outNames_[k])) {
+        return m;
+    }
+    if (Error m = gdalFailure(ErrorCode::GisResultLayerNotCreated, outNames_[k])) {
+        return m;
+    }
+    GIntBig total = 0;
+    {
+        const PausedFailures paused(failures_);
+        gdal_.clear();
+        total = inLayer_->GetFeatureCount(TRUE);
+        inLayer_->ResetReading();
+        if (gdal_.any()) {
+            return dataError(ErrorCode::GisReadInPart, req_.dataPath, gdal_.text());
+        }
+    }
+    long number = 0;
+    const auto next = [&] {
+        const PausedFailures paused(failures_);
+        return std::unique_ptr<OGRFeature>(nextFeature(number + 1));
+    };
+    for (std::unique_ptr<OGRFeature> f = next(); f; f = next()) {
+        ++number;
+        Error m = convertFeature(*f, number);
+        if (!m) {
+            m = gdalFailure(ErrorCode::GisResultFeature, {}, number);
+        }
+        if (m) {
+            return m;
+        }
+        if (cb_.onProgress) {
+            cb_.onProgress(number, total > 0 ? static_cast<long>(total) : 0);
+        }
+    }
+    {
+        const PausedFailures paused(failures_);
+        if (Error m = checkAfterReading(number)) {
+            return m;
+        }
+    }
+    reportFieldChanges(k);
+    return {};
+}
+
+// Writes every chosen layer into the result in the scratch folder and closes it; an error
+// when the run must stop. Every failure GDAL reports, and every failed write, fails it.
+Error GisRun::writeResult(const fs::path& scratchResult, GdalFailures& failures) {
+    failures_ = &failures;
+    DatasetPtr output;
+    if (Error m = openOutput(scratchResult, output)) {
+        return m;
     }
     // One transaction for every layer (GeoPackage): an update changes the file all at once.
     const bool transaction = output->StartTransaction() == OGRERR_NONE;
     for (std::size_t k = 0; k < layers_.size(); ++k) {
-        inLayer_ = layers_[k];
-        // The layer's own reference (checked already) says how its longitudes are counted.
-        conv_.setInputFromMonteMario(req_.inputEpsg == kEpsgRoma40MonteMario);
-        if (std::optional<Message> m = checkLayerReference()) {
+        if (Error m = writeLayer(*output, k)) {
             return m;
         }
-        if (copyOld_) {
-            for (int j = output->GetLayerCount() - 1; j >= 0; --j) {
-                if (asciiLowerCase(output->GetLayer(j)->GetName()) == asciiLowerCase(outNames_[k]) &&
-                    output->DeleteLayer(j) != OGRERR_NONE) {
-                    return writeFailure("LIVELLO " + outNames_[k] + " NON SOSTITUITO", writeText());
-                }
-            }
-        }
-        zoneField_ = statusField_ = -1;
-        if (std::optional<Message> m = createOutput(*output, outNames_[k])) {
-            return m;
-        }
-        if (std::optional<Message> m = gdalFailure("LIVELLO NON CREATO: " + outNames_[k])) {
-            return m;
-        }
-        GIntBig total = 0;
-        {
-            const PausedFailures paused(&failures);
-            gdal_.clear();
-            total = inLayer_->GetFeatureCount(TRUE);
-            inLayer_->ResetReading();
-            if (gdal_.any()) {
-                return damagedInputMessage(req_.dataPath, "IL FILE NON SI LEGGE PER INTERO", gdal_.text());
-            }
-        }
-        long number = 0;
-        const auto next = [&] {
-            const PausedFailures paused(&failures);
-            return std::unique_ptr<OGRFeature>(nextFeature(number + 1));
-        };
-        for (std::unique_ptr<OGRFeature> f = next(); f; f = next()) {
-            ++number;
-            std::optional<Message> m = convertFeature(*f, number);
-            if (!m) {
-                m = gdalFailure("SCRITTURA NON RIUSCITA ALL'ELEMENTO " + std::to_string(number));
-            }
-            if (m) {
-                return m;
-            }
-            if (cb_.onProgress) {
-                cb_.onProgress(number, total > 0 ? static_cast<long>(total) : 0);
-            }
-        }
-        {
-            const PausedFailures paused(&failures);
-            if (std::optional<Message> m = checkAfterReading(number)) {
-                return m;
-            }
-        }
-        reportFieldChanges(k);
     }
     if (out_.pointCount == 0 && out_.readingErrorCount > 0) {
-        return std::nullopt; // refused by the caller
+        return {}; // refused by the caller
     }
     if (transaction && output->CommitTransaction() != OGRERR_NONE) {
-        return writeFailure("SCRITTURA NON RIUSCITA", writeText());
+        return writeFailure(ErrorCode::GisResultCommit, writeText());
     }
     CPLErrorReset();
     GDALDataset* raw = output.release();
     GDALClose(GDALDataset::ToHandle(raw));
-    if (std::optional<Message> m = gdalFailure("SCRITTURA NON RIUSCITA ALLA CHIUSURA DEL FILE")) {
+    if (Error m = gdalFailure(ErrorCode::GisResultClose)) {
         return m;
     }
     if (CPLGetLastErrorType() >= CE_Failure) {
-        return writeFailure("SCRITTURA NON RIUSCITA ALLA CHIUSURA DEL FILE", writeText());
+        return writeFailure(ErrorCode::GisResultClose, writeText());
     }
     // On the disk before the result takes its name.
     if (const int err = syncFolder(scratchResult.parent_path()); err != 0) {
-        return writeFailure("SCRITTURA SUL DISCO NON RIUSCITA", systemErrorText(err));
+        Error e = dataError(ErrorCode::GisResultSync, req_.resultPath);
+        e.sysErrno = err;
+        return e;
     }
-    return std::nullopt;
+    return {};
 }
 
-BatchOutcome GisRun::run() {
+// The checks of the run's files and of the result's name, before anything is read.
+BatchOutcome GisRun::checkFiles() {
     if (const Status names = checkBatchFiles(req_); !names) {
-        return ended(messageOf(names.error()), BatchStatus::Refused);
+        return failed(names.error(), BatchStatus::Refused);
     }
     // The result is written beside its place and renamed over it, which must never replace
     // a folder, a device or a pipe.
     if (const Status place = checkResultPlace(req_.resultPath); !place) {
-        return ended(messageOf(place.error()));
+        return failed(place.error());
     }
     GDALAllRegister();
     const char* driverName = gisDriverName(gisExtension(req_.resultPath));
     if (driverName == nullptr) {
-        return ended(failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                                     "ESTENSIONE NON RICONOSCIUTA (.csv, .gpkg, .shp, .geojson, .dxf)"}));
+        return failed(dataError(ErrorCode::GisResultExtension, req_.resultPath));
     }
     driverName_ = driverName;
     textOut_ = driverName_ == "CSV";
     drawing_ = driverName_ == "DXF";
     if (req_.ctx.sel.outputKind == CoordKind::Plane && req_.ctx.sel.outputZone == Zone::Auto) {
-        return ended(failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath,
-                                     "UN LIVELLO HA UN SOLO FUSO: INDICARE IL FUSO DEI RISULTATI"}));
+        return failed(dataError(ErrorCode::GisResultZoneAuto, req_.resultPath));
     }
-    if (std::optional<Message> m = openInput()) {
-        return ended(std::move(*m));
+    BatchOutcome o;
+    o.status = BatchStatus::Completed; // the checks passed
+    return o;
+}
+
+// The input opened, its layers chosen and checked, an existing result looked at.
+BatchOutcome GisRun::prepare() {
+    if (Error m = openInput()) {
+        return failed(std::move(m));
     }
-    if (std::optional<Message> m = chooseLayers()) {
-        return ended(std::move(*m), BatchStatus::Refused);
+    if (Error m = chooseLayers()) {
+        return failed(std::move(m), BatchStatus::Refused);
     }
-    if (std::optional<Message> m = checkExistingResult()) {
-        return ended(std::move(*m), BatchStatus::Refused);
+    if (Error m = checkExistingResult()) {
+        return failed(std::move(m), BatchStatus::Refused);
     }
-    ScratchFolder scratch{fs::path(req_.resultPath)};
-    if (GetGDALDriverManager()->GetDriverByName(driverName) == nullptr || !scratch.ok()) {
-        return ended(
-            failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath, "CARTELLA NON SCRIVIBILE"}));
+    BatchOutcome o;
+    o.status = BatchStatus::Completed;
+    return o;
+}
+
+// The result written in the scratch folder; the failure's outcome, or a completed one.
+BatchOutcome GisRun::write(const fs::path& scratchResult) {
+    GdalFailures failures;
+    CPLErrorReset();
+    gdal_.setWriting(&failures);
+    Error m = writeResult(scratchResult, failures);
+    gdal_.setWriting(nullptr);
+    failures_ = nullptr;
+    if (m) {
+        BatchOutcome o = failed(std::move(m));
+        o.pointCount = out_.pointCount;
+        o.outsideCount = out_.outsideCount;
+        o.readingErrorCount = out_.readingErrorCount;
+        return o;
     }
-    const fs::path scratchResult = scratch.path() / fs::path(req_.resultPath).filename();
-    {
-        GdalFailures failures;
-        CPLErrorReset();
-        gdal_.setWriting(&failures);
-        std::optional<Message> m = writeResult(scratchResult, failures);
-        gdal_.setWriting(nullptr);
-        failures_ = nullptr;
-        if (m) {
-            BatchOutcome o = ended(std::move(*m));
-            o.pointCount = out_.pointCount;
-            o.outsideCount = out_.outsideCount;
-            o.readingErrorCount = out_.readingErrorCount;
-            return o;
-        }
-        // Features that could not be read and none that could: refused. An empty layer, or
-        // one of features without geometry, gives its result.
-        if (out_.pointCount == 0 && out_.readingErrorCount > 0) {
-            BatchOutcome o = ended(batchNoPointMessage(), BatchStatus::Refused);
-            o.readingErrorCount = out_.readingErrorCount;
-            return o;
-        }
+    // Features that could not be read and none that could: refused. An empty layer, or
+    // one of features without geometry, gives its result.
+    if (out_.pointCount == 0 && out_.readingErrorCount > 0) {
+        BatchOutcome o = ended(BatchStatus::Refused);
+        o.error.code = ErrorCode::BatchNoValidPoint;
+        o.readingErrorCount = out_.readingErrorCount;
+        return o;
     }
-    std::string cause;
-    if (!moveIntoPlace(scratch.path(), fs::path(req_.resultPath), cause)) {
-        return ended(failureMessage({"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", req_.resultPath, cause}));
-    }
+    BatchOutcome o;
+    o.status = BatchStatus::Completed;
+    return o;
+}
+
+// The outcome of a run whose result took its place: the summary and what changed.
+BatchOutcome GisRun::completed() {
     if (req_.ctx.set != nullptr) {
         out_.pointsPerPortion.resize(req_.ctx.set->size(), 0);
     }
     out_.status = BatchStatus::Completed;
     setSummaryFacts(req_, out_);
-    Message summary = batchSummaryMessage(out_);
-    if (noGeometryCount_ > 0) {
-        summary.lines.push_back("ELEMENTI SENZA GEOMETRIA:  " + std::to_string(noGeometryCount_));
-    }
-    if (leftOut_ > 0) {
-        summary.lines.push_back("ELEMENTI NON SCRITTI NEL DISEGNO PERCHE' SENZA GEOMETRIA:  " +
-                                     std::to_string(leftOut_));
-        out_.changedValueCount += leftOut_;
-    }
-    summary.lines.insert(summary.lines.end(), changeLines_.begin(), changeLines_.end());
-    out_.worded = std::move(summary);
+    out_.noGeometryCount = noGeometryCount_;
+    out_.leftOutCount = leftOut_;
+    out_.changedValueCount += leftOut_;
+    out_.fieldChanges = std::move(changes_);
     return out_;
+}
+
+BatchOutcome GisRun::run() {
+    if (BatchOutcome o = checkFiles(); o.status != BatchStatus::Completed) {
+        return o;
+    }
+    if (BatchOutcome o = prepare(); o.status != BatchStatus::Completed) {
+        return o;
+    }
+    ScratchFolder scratch{fs::path(req_.resultPath)};
+    if (GetGDALDriverManager()->GetDriverByName(driverName_.c_str()) == nullptr || !scratch.ok()) {
+        return failed(dataError(ErrorCode::GisResultFolder, req_.resultPath));
+    }
+    const fs::path scratchResult = scratch.path() / fs::path(req_.resultPath).filename();
+    if (BatchOutcome o = write(scratchResult); o.status != BatchStatus::Completed) {
+        return o;
+    }
+    int err = 0;
+    if (!moveIntoPlace(scratch.path(), fs::path(req_.resultPath), err)) {
+        Error e = dataError(ErrorCode::GisResultMove, req_.resultPath);
+        e.sysErrno = err;
+        return failed(std::move(e));
+    }
+    return completed();
 }
 
 } // namespace
 
-std::optional<int> gisLayerEpsg(const std::string& path, std::string& why) {
+Result<int> gisLayerEpsg(const std::string& path) {
     GdalMessages quiet;
     GDALAllRegister();
     if (gisExtension(path) == ".csv") {
-        why = "un file di testo delimitato non ha sistema di riferimento";
-        return std::nullopt;
+        return dataError(ErrorCode::GisEpsgDelimitedText, path);
     }
     DatasetPtr ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     OGRLayer* layer = ds && ds->GetLayerCount() > 0 ? ds->GetLayer(0) : nullptr;
     const OGRSpatialReference* srs = layer != nullptr ? layer->GetSpatialRef() : nullptr;
     if (layer == nullptr) {
-        why = "impossibile aprire il livello " + path;
-        return std::nullopt;
+        return dataError(ErrorCode::GisEpsgNoLayer, path);
     }
     if (srs == nullptr || srs->IsEmpty() || isUndefinedReference(*srs)) {
-        why = "il livello non ha sistema di riferimento";
-        return std::nullopt;
+        return dataError(ErrorCode::GisEpsgNoReference, path);
     }
     const std::optional<int> code = identifyEpsg(*srs);
     if (!code || !crsFromEpsg(*code)) {
-        why = "il sistema di riferimento del livello" +
-              (code ? " (EPSG:" + std::to_string(*code) + ")" : std::string()) + " non e' tra quelli del programma";
-        return std::nullopt;
+        Error e = dataError(ErrorCode::GisEpsgNotOurs, path);
+        e.field = code.value_or(0);
+        return e;
     }
-    return code;
+    return *code;
 }
 
 BatchOutcome runGisBatch(const BatchRequest& req, const BatchCallbacks& cb) {
@@ -1731,11 +1797,19 @@ BatchOutcome runGisBatch(const BatchRequest& req, const BatchCallbacks& cb) {
         CPLSetConfigOption("OGR_SQLITE_CACHE", "64");
     }
     GisRun run(req, cb);
+    BatchOutcome outcome;
+    Error error;
     try {
-        return run.run();
+        outcome = run.run();
+        error = run.error();
     } catch (const std::bad_alloc&) {
-        return ended(failureMessage({"ELABORAZIONE INTERROTTA:", "MEMORIA INSUFFICIENTE"}));
+        outcome = ended();
+        error.code = ErrorCode::GisOutOfMemory;
     }
+    if (error) {
+        outcome.error = std::move(error);
+    }
+    return outcome;
 }
 
 } // namespace dormal

@@ -24,10 +24,9 @@
 #include <utility>
 
 #include "dormal/convert/epsg.h"
-#include "dormal/text_it/selection_words.h"
-#include "dormal/text_it/system_error.h"
 #include "dormal/geodesy/ellipsoid.h"
 #include "dormal/geodesy/zones.h"
+#include "dormal/text_it/selection_words.h"
 
 namespace dormal {
 
@@ -35,16 +34,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A failed step: what was being written (Italian, upper case) and GDAL's own reason, when
-// GDAL gave one (English, shown last).
-class ExportError : public std::runtime_error {
-public:
-    explicit ExportError(const std::string& what, std::string reason = {})
-        : std::runtime_error(what), reason_(std::move(reason)) {}
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string reason_;
+// A failed step: its code, the file, portion, format or folder it names, the system's error
+// and GDAL's own reason, when GDAL gave one.
+struct ExportError {
+    explicit ExportError(ErrorCode c, std::string v, int err = 0, std::string r = {})
+        : code(c), value(std::move(v)), sysErrno(err), reason(std::move(r)) {}
+    ErrorCode code;
+    std::string value;
+    int sysErrno;
+    std::string reason;
 };
 
 // A stop signal caught while the export was being written.
@@ -66,7 +64,7 @@ std::string shownName(const std::string& path) {
 }
 
 [[noreturn]] void fail(const std::string& path) {
-    throw ExportError("SCRITTURA DI " + shownName(path), CPLGetLastErrorMsg());
+    throw ExportError{ErrorCode::GisExportWrite, shownName(path), 0, CPLGetLastErrorMsg()};
 }
 
 // Creation and metadata options as GDAL takes them (a NULL-terminated list of "KEY=VALUE").
@@ -109,7 +107,7 @@ GDALDriverH driver(const char* name) {
     GDALAllRegister();
     GDALDriverH d = GDALGetDriverByName(name);
     if (d == nullptr) {
-        throw ExportError(std::string("GDAL SENZA IL FORMATO ") + name);
+        throw ExportError{ErrorCode::GisExportNoDriver, name};
     }
     return d;
 }
@@ -184,7 +182,7 @@ void writeNtv2(const PortionSet& set, std::size_t first, std::size_t last, const
         const int cols = p.planNodesPerRow;
         const int rows = cols > 0 ? p.planNodeCount / cols : 0;
         if (cols < 2 || rows < 2) {
-            throw ExportError("PORZIONE SENZA NODI: " + p.portionName);
+            throw ExportError{ErrorCode::GisExportNoNodes, p.portionName};
         }
         Options opt;
         if (i > first) {
@@ -267,7 +265,7 @@ void writeGeoid(const GridPortion& p, const std::string& path) {
     const int cols = p.geoidNodesPerRow;
     const int rows = cols > 0 ? p.geoidNodeCount / cols : 0;
     if (cols < 2 || rows < 2) {
-        throw ExportError("PORZIONE SENZA NODI: " + p.portionName);
+        throw ExportError{ErrorCode::GisExportNoNodes, p.portionName};
     }
     // The file lists the geoid nodes north-up already: node k = r * cols + c + 1, r counted
     // southward from geoidTopLat.
@@ -283,7 +281,7 @@ void writeHeightShift(const GridPortion& p, const std::string& path) {
     const int cols = p.planNodesPerRow;
     const int rows = cols > 0 ? p.planNodeCount / cols : 0;
     if (cols < 2 || rows < 2) {
-        throw ExportError("PORZIONE SENZA NODI: " + p.portionName);
+        throw ExportError{ErrorCode::GisExportNoNodes, p.portionName};
     }
     std::vector<float> v(static_cast<std::size_t>(rows * cols));
     for (int r = 0; r < rows; ++r) { // r counted from the south
@@ -478,11 +476,17 @@ public:
     QuietGdal& operator=(const QuietGdal&) = delete;
 };
 
-// The text of a failure: the Italian words (and `then`, a line on what became of the
-// folder), and GDAL's reason alone on the last line.
-std::string failureText(const ExportError& e, const std::string& then = {}) {
-    return std::string(e.what()) + (then.empty() ? std::string() : "\n" + then) +
-           (e.reason().empty() ? std::string() : "\nMOTIVO INDICATO DA GDAL: " + e.reason());
+// The export's failure: `code` about the export folder, with what it names, the system's
+// error, GDAL's reason and whether files were being moved into the folder.
+Error exportFailure(ErrorCode code, const std::string& folder, bool moving, const std::string& value = {},
+                    int sysErrno = 0, const std::string& reason = {}) {
+    Error e;
+    e.code = code;
+    e.path = folder;
+    e.detail = value + '\n' + reason;
+    e.sysErrno = sysErrno;
+    e.field = moving ? 1 : 0;
+    return e;
 }
 
 } // namespace
@@ -656,7 +660,7 @@ void syncPath(const fs::path& path, bool folder) {
         if (fd >= 0) {
             ::close(fd);
         }
-        throw ExportError("SCRITTURA DI " + shownName(path.string()) + ": " + systemErrorText(err));
+        throw ExportError{ErrorCode::GisExportWriteSystem, shownName(path.string()), err};
     }
     ::close(fd);
 }
@@ -670,7 +674,7 @@ void syncFileSystem(const fs::path& path) {
         if (fd >= 0) {
             ::close(fd);
         }
-        throw ExportError("SCRITTURA DEI FILE IN " + path.parent_path().string() + ": " + systemErrorText(err));
+        throw ExportError{ErrorCode::GisExportSyncFiles, path.parent_path().string(), err};
     }
     ::close(fd);
 }
@@ -690,7 +694,7 @@ void writeTextFile(const fs::path& path, const std::string& text) {
     }
     const int err = errno;
     if (fd < 0 || done < text.size() || ::close(fd) != 0) {
-        throw ExportError("SCRITTURA DI " + shownName(path.string()) + ": " + systemErrorText(fd < 0 ? err : errno));
+        throw ExportError{ErrorCode::GisExportWriteSystem, shownName(path.string()), fd < 0 ? err : errno};
     }
 }
 
@@ -723,8 +727,7 @@ public:
     explicit ScratchFolder(const fs::path& folder) {
         std::string tmpl = (folder / (kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(tmpl.data()) == nullptr) {
-            throw ExportError("IMPOSSIBILE CREARE LA CARTELLA DI LAVORO IN " + folder.string() + ": " +
-                              systemErrorText(errno));
+            throw ExportError{ErrorCode::GisExportScratch, folder.string(), errno};
         }
         path_ = tmpl;
     }
@@ -775,11 +778,10 @@ GridExportResult writeExport(const PortionSet& set, const std::string& folder, c
                              const PipelineOptions& cctOptions) {
     GridExportResult r;
     if (set.empty()) {
-        r.error = "NESSUNA PORZIONE DI GRIGLIA DA ESPORTARE";
+        r.error = exportFailure(ErrorCode::GisExportNothing, folder, false);
         return r;
     }
     const fs::path dir(folder);
-    const std::string unchanged = "LA CARTELLA " + folder + " RESTA COM'ERA";
     const QuietGdal quiet;
     StopSignals signals;
     std::vector<std::string> files;
@@ -807,7 +809,7 @@ GridExportResult writeExport(const PortionSet& set, const std::string& folder, c
         for (const std::string& f : files) {
             std::error_code ec;
             if (fs::is_directory(fs::symlink_status(dir / f, ec))) {
-                throw ExportError("IMPOSSIBILE SOSTITUIRE " + f + ": E' UNA CARTELLA");
+                throw ExportError{ErrorCode::GisExportFolderInTheWay, f};
             }
         }
         checkStop();
@@ -816,7 +818,7 @@ GridExportResult writeExport(const PortionSet& set, const std::string& folder, c
         moving = true;
         for (const std::string& f : files) {
             if (::rename((work / f).c_str(), (dir / f).c_str()) != 0) {
-                throw ExportError("IMPOSSIBILE SPOSTARE " + f + " NELLA CARTELLA: " + systemErrorText(errno));
+                throw ExportError{ErrorCode::GisExportMove, f, errno};
             }
             r.files.push_back(f);
         }
@@ -831,12 +833,11 @@ GridExportResult writeExport(const PortionSet& set, const std::string& folder, c
         }
         syncPath(dir, true);
     } catch (const ExportError& e) {
-        r.error = failureText(e, moving ? "L'ESPORTAZIONE NELLA CARTELLA " + folder + " E' INCOMPLETA" : unchanged);
+        r.error = exportFailure(e.code, folder, moving, e.value, e.sysErrno, e.reason);
     } catch (const Interrupted&) {
-        r.error = "ESPORTAZIONE INTERROTTA\n" + unchanged;
+        r.error = exportFailure(ErrorCode::GisExportInterrupted, folder, false);
     } catch (const std::exception&) {
-        r.error = "ESPORTAZIONE NON COMPLETATA\n" +
-                  (moving ? "L'ESPORTAZIONE NELLA CARTELLA " + folder + " E' INCOMPLETA" : unchanged);
+        r.error = exportFailure(ErrorCode::GisExportIncomplete, folder, moving);
     }
     if (!r.ok()) {
         r.files.clear();

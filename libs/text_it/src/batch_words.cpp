@@ -52,6 +52,33 @@ Message standardOutputFailureMessage() {
         {kCannotWriteResultFile, kStandardOutput, "SCRITTURA NON RIUSCITA", "ELABORAZIONE INTERROTTA: USCITA INCOMPLETA"});
 }
 
+namespace {
+
+// What a GIS run's summary tells besides the counts: features without geometry, and the
+// values and fields the result's format could not hold as they were.
+void addGisLines(Message& m, const BatchOutcome& outcome) {
+    if (outcome.noGeometryCount > 0) {
+        m.lines.push_back("ELEMENTI SENZA GEOMETRIA:  " + std::to_string(outcome.noGeometryCount));
+    }
+    if (outcome.leftOutCount > 0) {
+        m.lines.push_back("ELEMENTI NON SCRITTI NEL DISEGNO PERCHE' SENZA GEOMETRIA:  " +
+                          std::to_string(outcome.leftOutCount));
+    }
+    for (const FieldChange& c : outcome.fieldChanges) {
+        if (c.kind == FieldChange::Kind::Renamed) {
+            m.lines.push_back("CAMPO " + c.field + " RINOMINATO " + c.newName);
+            continue;
+        }
+        const char* what = c.kind == FieldChange::Kind::AsText ? "VALORI SCRITTI COME TESTO"
+                           : c.kind == FieldChange::Kind::Cut  ? "TESTI TAGLIATI A 254 BYTE"
+                                                               : "NUMERI TROPPO LUNGHI PER IL CAMPO, LASCIATI VUOTI";
+        const std::string where = c.layer.empty() ? std::string() : "LIVELLO " + c.layer + ", ";
+        m.lines.push_back(where + "CAMPO " + c.field + ": " + std::to_string(c.count) + " " + what);
+    }
+}
+
+} // namespace
+
 Message batchSummaryMessage(const BatchOutcome& outcome) {
     Message m = info({"PROCEDURA TERMINATA CON SUCCESSO:", labelledCount("PUNTI TRATTATI:  ", outcome.pointCount)});
     if (outcome.betweenSystems) {
@@ -60,6 +87,7 @@ Message batchSummaryMessage(const BatchOutcome& outcome) {
             m.lines.emplace_back("ATTENZIONE: QUOTE GEOIDICHE RIFERITE AL MODELLO GLOBALE");
         }
     }
+    addGisLines(m, outcome);
     return m;
 }
 
@@ -69,9 +97,7 @@ Message batchNoPointMessage() {
 
 Message batchOutcomeMessage(const BatchOutcome& outcome) {
     Message m;
-    if (outcome.worded) {
-        m = *outcome.worded;
-    } else if (outcome.status == BatchStatus::Completed) {
+    if (outcome.status == BatchStatus::Completed) {
         return batchSummaryMessage(outcome);
     } else if (outcome.error) {
         m = messageOf(outcome.error);

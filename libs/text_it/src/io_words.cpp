@@ -30,12 +30,13 @@ const char* fieldText(PointField field) {
 }
 
 Message readingError(const Error& e) {
+    const bool feature = e.code == ErrorCode::IoFeatureReadingError || e.code == ErrorCode::IoFeatureValueNotAllowed;
     // The number is written with one leading blank, the sign place of a positive number.
     Message m{MessageIcon::Information,
               kAppTitle,
               {fieldText(static_cast<PointField>(e.field)),
-               "ALLA RIGA:     " + std::to_string(e.line) + "    DEL FILE DI INPUT"}};
-    if (e.code == ErrorCode::IoValueNotAllowed)
+               (feature ? "ALL'ELEMENTO:     " : "ALLA RIGA:     ") + std::to_string(e.line) + "    DEL FILE DI INPUT"}};
+    if (e.code == ErrorCode::IoValueNotAllowed || e.code == ErrorCode::IoFeatureValueNotAllowed)
         m.lines.push_back("VALORE NON CONSENTITO: " + std::string(e.detail.starts_with('-') ? "" : " ") + e.detail);
     return m;
 }
@@ -134,6 +135,8 @@ Message ioErrorMessage(const Error& e) {
     switch (e.code) {
     case ErrorCode::IoReadingError:
     case ErrorCode::IoValueNotAllowed:
+    case ErrorCode::IoFeatureReadingError:
+    case ErrorCode::IoFeatureValueNotAllowed:
         return readingError(e);
     case ErrorCode::IoOpenFailure:
         return Message{MessageIcon::Warning,

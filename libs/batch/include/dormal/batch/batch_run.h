@@ -59,7 +59,7 @@ struct BatchRequest {
 
 // A reading error as the readers report it (the line dropped, and why), given to the caller
 // to show; the run goes on.
-using ReadingError = Message;
+using ReadingError = Error;
 
 struct BatchCallbacks {
     // A reading error (shown as it happens; the run goes on).
@@ -71,21 +71,30 @@ struct BatchCallbacks {
 
 enum class BatchStatus { Completed, Refused, Failed };
 
+// A GIS result's field whose values the format could not hold as they were.
+struct FieldChange {
+    enum class Kind { Renamed, AsText, Cut, Dropped };
+    Kind kind = Kind::Renamed;
+    std::string layer;   // the result layer, when the run writes more than one
+    std::string field;   // the field's name in the input
+    std::string newName; // Renamed: its name in the result
+    long count = 0;      // the values written as text, cut or left empty
+};
+
 // How a run ended, as data; the words are text_it's (batchOutcomeMessage in
 // dormal/text_it/batch_words.h).
 struct BatchOutcome {
     BatchStatus status = BatchStatus::Failed;
     Error error; // the refusal or failure (None when Completed)
-    // A refusal, failure or summary that the library that met it still gives in words (a
-    // data file's open and read failures, the GIS run's messages): shown as it is, in place
-    // of the words of `error` or of the counts.
-    std::optional<Message> worded;
     long pointCount = 0;
     long outsideCount = 0;
     long readingErrorCount = 0; // data lines (rows) refused with a reading error
     // GIS results: values and fields the result's format could not hold as they were
     // (cut, written as text, renamed, left empty); the summary says which.
     long changedValueCount = 0;
+    long noGeometryCount = 0; // GIS: features without geometry, written without one
+    long leftOutCount = 0;    // GIS: features a drawing could not hold without geometry
+    std::vector<FieldChange> fieldChanges;
     // What the summary tells besides the counts: the run changed system (so points may be
     // outside the grid), and its heights are geoid heights of the global model.
     bool betweenSystems = false;

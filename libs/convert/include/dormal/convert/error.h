@@ -26,6 +26,8 @@ enum class ErrorCode : std::uint16_t {
     IoOpenFailure,     // a data file cannot be opened
     IoReadFailure,     // a data file cannot be read to its end
     IoWriteFailure,    // a result cannot be written
+    IoFeatureReadingError,    // as IoReadingError, line: the feature number of a layer
+    IoFeatureValueNotAllowed, // as IoValueNotAllowed, line: the feature number of a layer
     // file checks
     NoDataFile,       // no data file named
     NoResultFile,     // no result file named
@@ -46,8 +48,83 @@ enum class ErrorCode : std::uint16_t {
     BatchOutOfMemory,       // memory ran out
     BatchRunFailed,         // the run stopped on an unexpected failure (detail: its text)
 
-    // gis: GIS layers and the grid export (400-499)
+    // gis: GIS layers and the grid export (400-499). `detail` holds GDAL's own text; where a
+    // code names a value too (a layer, a field, a list of layers), `detail` is that value, a
+    // line break, then GDAL's text. `line` is a feature number, a row or a line of a drawing.
     GisFirst = 400,
+    // Reading the data: the data file cannot be opened, and why.
+    GisLayerNotRegular, // field: the file's st_mode
+    GisCsvNotRegular,   // field: the file's st_mode
+    GisOpenFailed,      // sysErrno
+    GisNotALayer,
+    GisNoLayer,
+    GisLayerInOtherSystem, // detail: the layer's reference, a line break, the run's; field: see gis_run.cpp
+    GisHeightColumnMissing,
+    GisColumnNotFound,       // detail: the column as given
+    GisLayerNotFound,        // detail: the layer asked for, a line break, the file's layers
+    GisCsvOpenReadFailed,    // sysErrno: the first reading of a delimited text file
+    GisCsvOpenRecordTooLong, // line; field: the limit in MB
+    // Reading the data: the data file cannot be read to its end, and what went wrong.
+    GisReadInPart,
+    GisReadInPartAt, // line: the feature
+    GisNulBytes,
+    GisDrawingValueMissing,  // line
+    GisDrawingNulBytes,      // line
+    GisDrawingGroupCode,     // line
+    GisDrawingUnknownEntity, // line; detail: the entity's name
+    GisDrawingNoEnd,
+    GisShapefileHeader,
+    GisShapefileCounts, // line: the .shx's count; detail: the .dbf's
+    GisAnnouncedCount,  // line: features read; detail: features announced, a line break, GDAL's text
+    GisReferenceUnreadable,
+    GisPrjUnreadable,
+    GisCsvReadFailed,    // sysErrno
+    GisCsvRecordTooLong, // line; field: the limit in MB
+    GisCsvChanged,       // line
+    // The data and the result are the same file: path is the result's, detail the input's.
+    GisSameFile,
+    // Writing the result: the result, and what went wrong; then
+    // GDAL's text, or else the system error (sysErrno) of the watched writes.
+    GisResultNotRegular,
+    GisResultExtension,
+    GisResultZoneAuto,
+    GisResultFolder,
+    GisResultMove,        // sysErrno
+    GisResultManyLayers,  // detail: the layers, a line break, the result's extension
+    GisResultRenameMany,  // detail: the layers
+    GisResultOtherLayers, // detail: the GeoPackage's other layers
+    GisResultNoEpsg,
+    GisResultCopy, // sysErrno
+    GisResultNotCreated,
+    GisResultLayerNotReplaced, // detail: the layer, a line break, GDAL's text
+    GisResultLayerNotCreated,  // detail: the layer, a line break, GDAL's text
+    GisResultFieldNotCreated,  // detail: the field, a line break, GDAL's text
+    GisResultFeature,          // line: the feature
+    GisResultCommit,
+    GisResultClose,
+    GisResultSync, // sysErrno
+    GisResultNotGeoPackage,
+    // The run.
+    GisPointNotComputed, // line: the feature
+    GisOutOfMemory,
+    // Why the reference of a GIS file's first layer does not tell the data's system.
+    GisEpsgDelimitedText,
+    GisEpsgNoLayer,
+    GisEpsgNoReference,
+    GisEpsgNotOurs, // field: the layer's EPSG code, 0 when it has none
+    // The grid export: path is the export folder; `detail` the file, portion, format or
+    // folder named, a line break, GDAL's reason; field 1 once files were being moved in.
+    GisExportNothing,
+    GisExportWrite,
+    GisExportWriteSystem, // sysErrno
+    GisExportNoDriver,
+    GisExportNoNodes,
+    GisExportSyncFiles, // sysErrno
+    GisExportScratch,   // sysErrno
+    GisExportFolderInTheWay,
+    GisExportMove, // sysErrno
+    GisExportInterrupted,
+    GisExportIncomplete,
 };
 
 // Which library reports a code.

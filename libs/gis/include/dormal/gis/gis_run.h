@@ -23,14 +23,15 @@
 #include <string_view>
 
 #include "dormal/batch/batch_run.h"
+#include "dormal/convert/error.h"
 #include "dormal/io/file_types.h"
 
 namespace dormal {
 
 
 // The EPSG code of the spatial reference of the first layer of a GIS file, when it is one of
-// the program's systems (what --from may be left to); nothing, with `why` in words, otherwise.
-std::optional<int> gisLayerEpsg(const std::string& path, std::string& why);
+// the program's systems (what --from may be left to); why not, otherwise.
+Result<int> gisLayerEpsg(const std::string& path);
 
 // The run of a DataFileType::Gis request (runBatch takes the other types): file checks, reading, converting, writing the
 // result beside its final place and renaming it there at the end. The outcome counts as the

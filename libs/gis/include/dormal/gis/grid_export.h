@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "dormal/convert/error.h"
 #include "dormal/geodesy/systems.h"
 #include "dormal/grid/portion_set.h"
 
@@ -61,9 +62,9 @@ struct VerticalGridNames {
 VerticalGridNames verticalGridNames(const PortionSet& set);
 
 struct GridExportResult {
-    std::vector<std::string> files;   // names written into the folder, in the order written
-    std::optional<std::string> error; // why the export stopped (Italian), when it did
-    bool ok() const { return !error.has_value(); }
+    std::vector<std::string> files; // names written into the folder, in the order written
+    Error error;                    // why the export stopped, when it did
+    bool ok() const { return !error; }
 };
 
 // One end of a pipeline: a system, a coordinate kind and, for the plane kind, a zone that
