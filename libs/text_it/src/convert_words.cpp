@@ -6,6 +6,20 @@ namespace dormal::words {
 
 Message convertErrorMessage(const Error& e) {
     switch (e.code) {
+    case ErrorCode::ConvertNoGrid:
+        return Message{
+            MessageIcon::Warning, kAppTitle, {"NON E' STATO SELEZIONATO  ", "NESSUN FILE CONTENENTE PORZIONI DI GRIGLIA"}};
+    case ErrorCode::ConvertNotNeeded:
+        return Message{MessageIcon::Warning, kAppTitle, {"TRASFORMAZIONE NON NECESSARIA"}};
+    case ErrorCode::ConvertZoneNotOfSystem:
+        return Message{MessageIcon::Warning,
+                       kAppTitle,
+                       {e.field == 2 ? "IL FUSO DI USCITA SCELTO" : "IL FUSO DI INGRESSO SCELTO",
+                        "NON ESISTE PER IL SISTEMA DI RIFERIMENTO"}};
+    case ErrorCode::ConvertHeightsNotAllowed:
+        return Message{MessageIcon::Warning, kAppTitle, {"TRA I SISTEMI SCELTI", "LE QUOTE NON SI TRASFORMANO"}};
+    case ErrorCode::ConvertArraySizes:
+        return Message{MessageIcon::Error, kTitleErrore, {"PUNTI DA CALCOLARE:", "LISTE DI LUNGHEZZE DIVERSE"}};
     default:
         break;
     }

@@ -145,46 +145,4 @@ std::string_view outputZoneName(RefSystem system, Zone zone) {
     return zoneText(system, zone);
 }
 
-PairEntry pairEntry(RefSystem inputSystem, RefSystem outputSystem) {
-    if (inputSystem == outputSystem) {
-        return PairEntry::Same;
-    }
-    const auto geoidHeights = [](RefSystem s) { return s == RefSystem::Roma40 || s == RefSystem::Ed50; };
-    if (geoidHeights(inputSystem) && geoidHeights(outputSystem)) {
-        return PairEntry::GeoidPair;
-    }
-    return PairEntry::Open;
-}
-
-std::optional<RefSystem> parseSystemWord(std::string_view word) {
-    const std::string w = asciiUpperCase(word);
-    for (const ListItem<RefSystem>& item : kSystemList) {
-        if (w == item.text) {
-            return item.value;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<Zone> parseZoneWord(std::string_view word) {
-    struct ZoneWord {
-        std::string_view word;
-        Zone zone;
-    };
-    static constexpr std::array<ZoneWord, 7> kZoneWords{{{"AUTO", Zone::Auto},
-                                                         {"OVEST", Zone::OvestOr32},
-                                                         {"EST", Zone::EstOr33},
-                                                         {"32", Zone::OvestOr32},
-                                                         {"33", Zone::EstOr33},
-                                                         {"34", Zone::Utm34},
-                                                         {"ITALIA", Zone::Italia}}};
-    const std::string w = asciiUpperCase(word);
-    for (const ZoneWord& z : kZoneWords) {
-        if (w == z.word) {
-            return z.zone;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace dormal

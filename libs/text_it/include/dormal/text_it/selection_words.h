@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "dormal/convert/selection.h"
 #include "dormal/geodesy/systems.h"
 
 namespace dormal {
@@ -51,22 +52,5 @@ std::string_view heightHeading(RefSystem system);       // "H geoid." or "h elli
 // others "32", "33", "34", "Italia". Output adds "Automatico" for all.
 std::string_view inputZoneName(RefSystem system, Zone zone);
 std::string_view outputZoneName(RefSystem system, Zone zone);
-
-enum class PairEntry { Same, GeoidPair, Open };
-// Pair table: same system; ROMA40/ED50 (geoid pair: grid, no height conversion); open.
-PairEntry pairEntry(RefSystem inputSystem, RefSystem outputSystem);
-inline bool gridNeeded(PairEntry e) {
-    return e != PairEntry::Same;
-}
-inline bool heightsAllowed(PairEntry e) {
-    return e == PairEntry::Open;
-}
-
-// Parse the batch converter's words, any case. Systems "ROMA40", "ED50", "ETRF89",
-// "ETRF2000" give their RefSystem; zones "auto", "ovest", "est", "32", "33", "34",
-// "italia" (parseZoneWord) give their Zone. Both give nothing for a word not known;
-// whether a zone exists for a system is for zoneInfo() to say.
-std::optional<RefSystem> parseSystemWord(std::string_view word);
-std::optional<Zone> parseZoneWord(std::string_view word);
 
 } // namespace dormal
