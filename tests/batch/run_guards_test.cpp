@@ -16,6 +16,7 @@
 
 #include "dormal/batch/batch_run.h"
 #include "dormal/geodesy/angles.h"
+#include "dormal/text_it/point_words.h"
 #include "tests/support/run_test_support.h"
 
 namespace dormal {

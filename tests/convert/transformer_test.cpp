@@ -16,6 +16,7 @@
 #include "dormal/convert/transformer.h"
 #include "dormal/geodesy/angles.h"
 #include "dormal/geodesy/zones.h"
+#include "dormal/text_it/point_words.h"
 #include "dormal/text_it/error_words.h"
 #include "tests/support/print_enums.h"
 #include "tests/support/run_test_support.h"
@@ -249,10 +250,8 @@ TEST(Transformer, WordsOfTheConvertCodes) {
         {ErrorCode::ConvertNoGrid, 0,
          {MessageIcon::Warning, "Dormal2k", {"NON E' STATO SELEZIONATO  ", "NESSUN FILE CONTENENTE PORZIONI DI GRIGLIA"}}},
         {ErrorCode::ConvertNotNeeded, 0, {MessageIcon::Warning, "Dormal2k", {"TRASFORMAZIONE NON NECESSARIA"}}},
-        {ErrorCode::ConvertZoneNotOfSystem, 1,
-         {MessageIcon::Warning, "Dormal2k", {"IL FUSO DI INGRESSO SCELTO", "NON ESISTE PER IL SISTEMA DI RIFERIMENTO"}}},
-        {ErrorCode::ConvertZoneNotOfSystem, 2,
-         {MessageIcon::Warning, "Dormal2k", {"IL FUSO DI USCITA SCELTO", "NON ESISTE PER IL SISTEMA DI RIFERIMENTO"}}},
+        {ErrorCode::ConvertZoneNotOfSystem, 1, pointFailureMessage()},
+        {ErrorCode::ConvertZoneNotOfSystem, 2, pointFailureMessage()},
         {ErrorCode::ConvertHeightsNotAllowed, 0,
          {MessageIcon::Warning, "Dormal2k", {"TRA I SISTEMI SCELTI", "LE QUOTE NON SI TRASFORMANO"}}},
         {ErrorCode::ConvertArraySizes, 0,

@@ -7,7 +7,6 @@
 #include <limits>
 #include <utility>
 
-#include "dormal/text_it/grid_messages.h"
 #include "dormal/geodesy/angles.h"
 #include "dormal/geodesy/transverse_mercator.h"
 #include "dormal/geodesy/zones.h"
@@ -112,10 +111,6 @@ constexpr double kSureLat = 88, kSureLon = 178;
 // them the inverse is worked out, since its power series leaves the Earth near the poles
 // (North 10,000 km is the pole) and far from the central meridian.
 constexpr double kSureNorth = 7000000, kSureEast = 3000000;
-
-Message twoLines(MessageIcon icon, const char* title, const char* a, const char* b) {
-    return Message{icon, title, {a, b}};
-}
 
 PointOut stop(PointOut r, PointStatus s) {
     r.status = s;
@@ -481,95 +476,6 @@ FieldRef focusField(PointStatus s) {
     default:
         return FieldRef::None;
     }
-}
-
-Message outsideGridMessage(PortionKind kind) {
-    return Message{
-        MessageIcon::Warning,
-        kTitleFuoriGrigliato,
-        {"Punto non calcolabile perchè situato", "fuori della porzione di grigliato",
-         kind == PortionKind::Vertex ? "relativo al vertice KVT95 indicato" : "relativo al foglio al 50.000 indicato"}};
-}
-
-Message pointFailureMessage() {
-    return twoLines(MessageIcon::Error, kTitleErrore,
-                    "PUNTO NON CALCOLABILE:", "IL CALCOLO HA DATO UN RISULTATO NON VALIDO");
-}
-
-std::vector<Message> singlePointMessages(const ConversionContext& ctx, const PointResult& r) {
-    std::vector<Message> out;
-    for (const ZeroCornerEvent& z : r.zeroCorners) {
-        for (Message& m : zeroCornerMessages(z.corner, z.geoid)) {
-            out.push_back(std::move(m));
-        }
-    }
-    const auto warn = [&out](const char* a, const char* b) {
-        out.push_back(twoLines(MessageIcon::Warning, kAppTitle, a, b));
-    };
-    switch (r.status) {
-    case PointStatus::NorthOutOfRange:
-        warn("VALORE DELLA COORD. NORD", "NON CONSENTITO");
-        break;
-    case PointStatus::EastOutOfRange:
-        warn("VALORE DELLA COORD. EST", "NON CONSENTITO");
-        break;
-    case PointStatus::LatOutOfRange:
-        warn("VALORE DI LATITUDINE", "NON CONSENTITO");
-        break;
-    case PointStatus::LonOutOfRange:
-        warn("VALORE DI LONGITUDINE", "NON CONSENTITO");
-        break;
-    case PointStatus::HeightOutOfRange:
-        warn("VALORE DI QUOTA", "NON CONSENTITO");
-        break;
-    case PointStatus::OutsideGrid:
-        out.push_back(outsideGridMessage(ctx.portion != nullptr ? ctx.portion->kind : PortionKind::None));
-        break;
-    case PointStatus::Failed:
-        out.push_back(pointFailureMessage());
-        break;
-    case PointStatus::Converted:
-        if (r.otherZoneInput) {
-            out.push_back(twoLines(MessageIcon::Warning, kTitleAttenzione,
-                                   "IL PUNTO IN CALCOLO APPARTIENE AD UN FUSO DIVERSO",
-                                   "RISPETTO ALLE COORDINATE PIANE INTRODOTTE"));
-        }
-        if (r.zoneMismatch) {
-            out.push_back(twoLines(MessageIcon::Warning, kTitleAttenzione, "E' STATA RICHIESTA LA PROIEZIONE DEL PUNTO",
-                                   "IN UN FUSO DIVERSO DA QUELLO DI APPARTENENZA"));
-        }
-        break;
-    }
-    return out;
-}
-
-std::optional<Message> globalGeoidMessage(const ConversionContext& ctx) {
-    if (ctx.heights && ctx.portion != nullptr && ctx.portion->globalGeoid == 1) {
-        return Message{
-            MessageIcon::Information, kAppTitle, {"ATTENZIONE: QUOTE GEOIDICHE RIFERITE AL MODELLO GLOBALE"}};
-    }
-    return std::nullopt;
-}
-
-std::optional<Message> commonChecks(const SelectionState& sel, bool gridSelected) {
-    if (sel.inputSystem != sel.outputSystem) {
-        if (!gridSelected) {
-            return twoLines(MessageIcon::Warning, kAppTitle, "NON E' STATO SELEZIONATO  ",
-                            "NESSUN FILE CONTENENTE PORZIONI DI GRIGLIA");
-        }
-        return std::nullopt;
-    }
-    const bool bothGeographic = sel.inputKind == CoordKind::Geographic && sel.outputKind == CoordKind::Geographic;
-    const bool samePlaneZone =
-        sel.inputKind == CoordKind::Plane && sel.outputKind == CoordKind::Plane && sel.inputZone == sel.outputZone;
-    if (bothGeographic || samePlaneZone) {
-        return Message{MessageIcon::Warning, kAppTitle, {"TRASFORMAZIONE NON NECESSARIA"}};
-    }
-    return std::nullopt;
-}
-
-Message missingCoordinatesMessage() {
-    return twoLines(MessageIcon::Warning, kAppTitle, "INSERIRE LE COORDINATE  ", "DEL PUNTO DA CALCOLARE");
 }
 
 } // namespace dormal

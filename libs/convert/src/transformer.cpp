@@ -71,6 +71,19 @@ Transformer::Transformer(const TransformerOptions& options, std::shared_ptr<cons
     }
 }
 
+Transformer Transformer::over(const ConversionContext& ctx, RunKind run) {
+    Transformer t;
+    t.options_.selection = ctx.sel;
+    t.options_.heights = ctx.heights;
+    t.options_.run = run;
+    t.options_.inputLonFromGreenwich = ctx.inputLonFromGreenwich;
+    t.options_.outputLonFromGreenwich = ctx.outputLonFromGreenwich;
+    // The set, held by the caller; a single portion has no set and converts as before.
+    t.grids_ = std::shared_ptr<const PortionSet>(std::shared_ptr<const PortionSet>(), ctx.set);
+    t.context_ = ctx;
+    return t;
+}
+
 const GridPortion* Transformer::firstPortion() const {
     return context_.portion;
 }

@@ -12,10 +12,9 @@ Message convertErrorMessage(const Error& e) {
     case ErrorCode::ConvertNotNeeded:
         return Message{MessageIcon::Warning, kAppTitle, {"TRASFORMAZIONE NON NECESSARIA"}};
     case ErrorCode::ConvertZoneNotOfSystem:
-        return Message{MessageIcon::Warning,
-                       kAppTitle,
-                       {e.field == 2 ? "IL FUSO DI USCITA SCELTO" : "IL FUSO DI INGRESSO SCELTO",
-                        "NON ESISTE PER IL SISTEMA DI RIFERIMENTO"}};
+        // As a point of such a zone has always been told.
+        return Message{
+            MessageIcon::Error, kTitleErrore, {"PUNTO NON CALCOLABILE:", "IL CALCOLO HA DATO UN RISULTATO NON VALIDO"}};
     case ErrorCode::ConvertHeightsNotAllowed:
         return Message{MessageIcon::Warning, kAppTitle, {"TRA I SISTEMI SCELTI", "LE QUOTE NON SI TRASFORMANO"}};
     case ErrorCode::ConvertArraySizes:

@@ -97,6 +97,9 @@ public:
     // (a plane zone the system does not have), ConvertHeightsNotAllowed (heights between
     // systems whose pair does not convert them).
     static Result<Transformer> create(const TransformerOptions& options, std::shared_ptr<const PortionSet> grids);
+    // A transformer over a context whose grids outlive it, without create's checks: for the
+    // runs that made their checks before (batch, GIS layers). Results are create's.
+    static Transformer over(const ConversionContext& ctx, RunKind run);
 
     // One point. Never throws; the status says what happened.
     PointOut transform(const PointIn& in) const;
@@ -115,6 +118,7 @@ public:
 
 private:
     Transformer(const TransformerOptions& options, std::shared_ptr<const PortionSet> grids);
+    Transformer() = default;
 
     TransformerOptions options_;
     std::shared_ptr<const PortionSet> grids_;
