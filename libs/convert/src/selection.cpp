@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "dormal/geodesy/zones.h"
 #include "dormal/grid/text_encoding.h"
 
 namespace dormal {
@@ -30,6 +31,42 @@ std::string_view systemIdentifier(RefSystem system) {
         break;
     }
     return "ETRF2000";
+}
+
+std::string_view systemName(RefSystem system) {
+    return systemIdentifier(system);
+}
+
+std::string_view heightHeading(RefSystem system) {
+    return system == RefSystem::Roma40 || system == RefSystem::Ed50 ? "H geoid." : "h ellis.";
+}
+
+namespace {
+
+// Name of an automatic zone in the result headers.
+constexpr std::string_view kAutomaticZoneName = "Automatico";
+
+// Zone text of a resolved zone from the zone table ("Ovest", "32", "Italia", ...), or "".
+std::string_view zoneText(RefSystem system, Zone zone) {
+    const ZoneInfo z = zoneInfo(system, zone);
+    return z.valid ? std::string_view(z.text) : std::string_view();
+}
+
+} // namespace
+
+std::string_view inputZoneName(RefSystem system, Zone zone) {
+    // Only ROMA40 has an automatic input zone (taken from the typed East).
+    if (zone == Zone::Auto) {
+        return system == RefSystem::Roma40 ? kAutomaticZoneName : std::string_view();
+    }
+    return zoneText(system, zone);
+}
+
+std::string_view outputZoneName(RefSystem system, Zone zone) {
+    if (zone == Zone::Auto) {
+        return kAutomaticZoneName;
+    }
+    return zoneText(system, zone);
 }
 
 std::optional<RefSystem> parseSystemWord(std::string_view word) {

@@ -29,7 +29,7 @@
 #include "early_sync.h"
 #include "dormal/io/formats.h"
 #include "io_detail.h"
-#include "dormal/text_it/selection_words.h"
+#include "dormal/convert/selection.h"
 #include "signal_cleanup.h"
 #include "dormal/text_it/system_error.h"
 #include "workbook_package.h"

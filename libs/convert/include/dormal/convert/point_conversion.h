@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dormal/convert/selection.h"
 #include "dormal/geodesy/systems.h"
 #include "dormal/grid/datum_transform.h"
 #include "dormal/grid/grid_portion.h"

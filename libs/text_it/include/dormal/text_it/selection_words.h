@@ -1,7 +1,6 @@
 #pragma once
 // The ten selection lists, their items and the value each position gives; captions and
-// height texts per system; the pair table. Plain data read by the window and the batch
-// converter alike.
+// height texts per system. Plain data read by the window and the batch converter alike.
 
 #include <array>
 #include <optional>
@@ -43,14 +42,9 @@ std::span<const ListItem<Zone>> inputZoneList(RefSystem system);  // Combo3 / Co
 std::span<const ListItem<Zone>> outputZoneList(RefSystem system); // Combo8 / Combo9 / Combo10
 
 // Texts per system.
-std::string_view systemName(RefSystem system);          // "ROMA40" ...
 std::string_view heightSymbol(RefSystem system);        // "H" or "h"
 std::string_view inputHeightCaption(RefSystem system);  // "Da quote geoidiche" ...
 std::string_view outputHeightCaption(RefSystem system); // "A quote geoidiche" ...
-std::string_view heightHeading(RefSystem system);       // "H geoid." or "h ellis."
-// Zone names as the result headers write them: input ROMA40 "Automatico", "Ovest", "Est";
-// others "32", "33", "34", "Italia". Output adds "Automatico" for all.
-std::string_view inputZoneName(RefSystem system, Zone zone);
-std::string_view outputZoneName(RefSystem system, Zone zone);
+// systemName, heightHeading and the zone names of the result headers: dormal/convert/selection.h.
 
 } // namespace dormal
