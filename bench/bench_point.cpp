@@ -1,4 +1,4 @@
-// Time of converting one point (convertPoint), without reading or writing files.
+// Time of converting one point (Transformer::transform), without reading or writing files.
 //
 //   FullChain: ROMA40 Gauss-Boaga (automatic zone) -> ETRF2000 UTM (automatic zone) with
 //              heights: tmInverse, grid-coverage test, transformDatum (ROMA40->ETRF89 grid, geoid,
@@ -8,6 +8,8 @@
 // corrections). Items per second is points per second.
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -16,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "dormal/io/data_source.h"
-#include "dormal/convert/point_conversion.h"
+#include "dormal/convert/transformer.h"
 #include "dormal/io/result_writer.h"
 #include "dormal/geodesy/angles.h"
 #include "dormal/geodesy/zones.h"
@@ -69,32 +71,51 @@ SelectionState sel(RefSystem inSys, CoordKind inKind, Zone inZone, RefSystem out
     return s;
 }
 
+// A transformer of the selection; `grid`: its portion, or null.
+Transformer transformerOf(const SelectionState& s, bool heights, RunKind run, const GridPortion* grid) {
+    TransformerOptions o;
+    o.selection = s;
+    o.heights = heights;
+    o.run = run;
+    std::shared_ptr<PortionSet> set;
+    if (grid != nullptr) {
+        set = std::make_shared<PortionSet>();
+        set->add(*grid);
+    }
+    Result<Transformer> t = Transformer::create(o, set);
+    if (!t) {
+        std::abort();
+    }
+    return std::move(t).value();
+}
+
 // Plane points of one system and zone, spread over the common area of the limits.
-std::vector<PointInput> planePointsOver(const ZoneLimits& z, RefSystem system, Zone zone) {
-    ConversionContext toPlane;
-    toPlane.sel = sel(system, CoordKind::Geographic, Zone::OvestOr32, system, CoordKind::Plane, zone);
+std::vector<PointIn> planePointsOver(const ZoneLimits& z, RefSystem system, Zone zone) {
+    const Transformer toPlane = transformerOf(
+        sel(system, CoordKind::Geographic, Zone::OvestOr32, system, CoordKind::Plane, zone), false, RunKind::Batch,
+        nullptr);
     const double mm = system == RefSystem::Roma40 ? romeMeridian() : 0.0;
-    std::vector<PointInput> pts;
+    std::vector<PointIn> pts;
     constexpr int kSide = 64;
     for (int i = 0; i < kSide; ++i) {
         for (int j = 0; j < kSide; ++j) {
             const double lat = z.south + (z.north - z.south) * (i + 0.5) / kSide;
             const double lon = z.west + (z.east - z.west) * (j + 0.5) / kSide - mm;
-            const PointResult p = convertPoint(toPlane, {degreesToSexagesimal(lat), degreesToSexagesimal(lon), 0}, RunKind::Batch);
-            pts.push_back({p.outFirst, p.outSecond, 150.0 + i});
+            const PointOut p = toPlane.transform(
+                pointFromSexagesimal(CoordKind::Geographic, {degreesToSexagesimal(lat), degreesToSexagesimal(lon), 0}));
+            pts.push_back({p.first, p.second, 150.0 + i});
         }
     }
     return pts;
 }
 
-void runPoints(benchmark::State& state, const ConversionContext& ctx, const std::vector<PointInput>& pts,
-               RunKind kind) {
+void runPoints(benchmark::State& state, const Transformer& t, const std::vector<PointIn>& pts) {
     std::size_t i = 0;
     long converted = 0;
     for (auto _ : state) {
-        const PointResult r = convertPoint(ctx, pts[i], kind);
-        benchmark::DoNotOptimize(r.outFirst);
-        benchmark::DoNotOptimize(r.outSecond);
+        const PointOut r = t.transform(pts[i]);
+        benchmark::DoNotOptimize(r.first);
+        benchmark::DoNotOptimize(r.second);
         converted += r.status == PointStatus::Converted;
         i = i + 1 == pts.size() ? 0 : i + 1;
     }
@@ -107,13 +128,11 @@ void runPoints(benchmark::State& state, const ConversionContext& ctx, const std:
 void FullChain(benchmark::State& state, RunKind kind) {
     const GridPortion g = syntheticPortion(43.70, 11.10);
     const ZoneLimits z = computeZoneLimits(g, RefSystem::Roma40);
-    ConversionContext ctx;
-    ctx.sel = sel(RefSystem::Roma40, CoordKind::Plane, Zone::Auto, RefSystem::Etrf2000, CoordKind::Plane, Zone::Auto);
-    ctx.heights = true;
-    ctx.portion = &g;
-    ctx.limits = &z;
-    const std::vector<PointInput> pts = planePointsOver(z, RefSystem::Roma40, Zone::OvestOr32);
-    runPoints(state, ctx, pts, kind);
+    const Transformer t = transformerOf(
+        sel(RefSystem::Roma40, CoordKind::Plane, Zone::Auto, RefSystem::Etrf2000, CoordKind::Plane, Zone::Auto), true,
+        kind, &g);
+    const std::vector<PointIn> pts = planePointsOver(z, RefSystem::Roma40, Zone::OvestOr32);
+    runPoints(state, t, pts);
 }
 
 void BM_FullChain_Roma40GB_to_Etrf2000UTM_heights(benchmark::State& state) {
@@ -126,11 +145,11 @@ void BM_FullChain_SinglePoint(benchmark::State& state) {
 void BM_ProjectionOnly_Etrf2000_UTM32_to_UTM33(benchmark::State& state) {
     const GridPortion g = syntheticPortion(43.70, 11.10);
     const ZoneLimits z = computeZoneLimits(g, RefSystem::Etrf2000);
-    ConversionContext ctx;
-    ctx.sel = sel(RefSystem::Etrf2000, CoordKind::Plane, Zone::OvestOr32, RefSystem::Etrf2000, CoordKind::Plane,
-                  Zone::EstOr33);
-    const std::vector<PointInput> pts = planePointsOver(z, RefSystem::Etrf2000, Zone::OvestOr32);
-    runPoints(state, ctx, pts, RunKind::Batch);
+    const Transformer t = transformerOf(sel(RefSystem::Etrf2000, CoordKind::Plane, Zone::OvestOr32, RefSystem::Etrf2000,
+                                            CoordKind::Plane, Zone::EstOr33),
+                                        false, RunKind::Batch, nullptr);
+    const std::vector<PointIn> pts = planePointsOver(z, RefSystem::Etrf2000, Zone::OvestOr32);
+    runPoints(state, t, pts);
 }
 
 // The reading and writing the batch converter does around each point, measured alone, to

@@ -19,7 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "dormal/convert/point_conversion.h"
+#include "dormal/convert/transformer.h"
 #include "dormal/geodesy/angles.h"
 #include "dormal/geodesy/systems.h"
 #include "dormal/geodesy/zones.h"
@@ -87,18 +87,28 @@ std::vector<PointInput> points(double south, double west, double north, double e
     return p;
 }
 
-ConversionContext context() {
-    ConversionContext c;
-    c.sel = SelectionState{RefSystem::Roma40, CoordKind::Geographic, Zone::Auto, RefSystem::Etrf2000, CoordKind::Geographic, Zone::Auto};
-    c.heights = true;
-    return c;
+// ROMA40 geographic to ETRF2000 geographic with heights, over `grids`.
+Transformer transformer(std::shared_ptr<const PortionSet> grids) {
+    TransformerOptions o;
+    o.selection = SelectionState{RefSystem::Roma40, CoordKind::Geographic, Zone::Auto, RefSystem::Etrf2000, CoordKind::Geographic, Zone::Auto};
+    o.heights = true;
+    Result<Transformer> t = Transformer::create(o, std::move(grids));
+    if (!t) {
+        std::abort();
+    }
+    return std::move(t).value();
 }
 
-void convertAll(benchmark::State& state, const ConversionContext& ctx, const std::vector<PointInput>& pts) {
+// A set the benchmark keeps for its whole run, shared without being owned.
+std::shared_ptr<const PortionSet> held(const PortionSet& s) {
+    return std::shared_ptr<const PortionSet>(std::shared_ptr<const PortionSet>(), &s);
+}
+
+void convertAll(benchmark::State& state, const Transformer& t, const std::vector<PointInput>& pts) {
     long converted = 0;
     for (auto _ : state) {
         for (const PointInput& p : pts) {
-            const PointResult r = convertPoint(ctx, p, RunKind::Batch);
+            const PointOut r = t.transform(pointFromSexagesimal(CoordKind::Geographic, p));
             converted += r.status == PointStatus::Converted ? 1 : 0;
         }
     }
@@ -120,13 +130,16 @@ void BM_Convert(benchmark::State& state) {
     const PortionSet& s = set(1000);
     const ZoneLimits& z = s.limits(0);
     static const std::vector<PointInput> inFirst = points(z.south, z.west, z.north, z.east);
-    ConversionContext ctx = context();
-    ctx.portion = &s.portion(0);
-    ctx.limits = &z;
+    // 0: the first portion alone, a set of one.
+    std::shared_ptr<const PortionSet> grids;
     if (state.range(0) != 0) {
-        ctx.set = &set(static_cast<int>(state.range(0)));
+        grids = held(set(static_cast<int>(state.range(0))));
+    } else {
+        auto one = std::make_shared<PortionSet>();
+        one->add(s.portion(0));
+        grids = one;
     }
-    convertAll(state, ctx, inFirst);
+    convertAll(state, transformer(grids), inFirst);
 }
 BENCHMARK(BM_Convert)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -134,11 +147,7 @@ void BM_ConvertSpread(benchmark::State& state) {
     const PortionSet& s = set(static_cast<int>(state.range(0)));
     const SetBounds b = s.bounds();
     const std::vector<PointInput> spread = points(b.south, b.west, b.north, b.east);
-    ConversionContext ctx = context();
-    ctx.set = &s;
-    ctx.portion = &s.portion(0);
-    ctx.limits = &s.limits(0);
-    convertAll(state, ctx, spread);
+    convertAll(state, transformer(held(s)), spread);
 }
 BENCHMARK(BM_ConvertSpread)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

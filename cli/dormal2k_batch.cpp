@@ -29,6 +29,7 @@
 #include "dormal/batch/batch_run.h"
 #include "dormal/convert/epsg.h"
 #include "dormal/io/file_types.h"
+#include "dormal/text_it/point_words.h"
 #ifdef DORMAL2K_GIS
 #include "dormal/gis/gis_run.h"
 #endif

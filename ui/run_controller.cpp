@@ -8,11 +8,14 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <thread>
 
+#include "dormal/convert/transformer.h"
 #include "dormal/io/formats.h"
 #include "dormal/text_it/batch_words.h"
 #include "dormal/text_it/error_words.h"
+#include "dormal/text_it/point_words.h"
 #include "ui/wz_text.h"
 
 namespace dormal::ui {
@@ -120,6 +123,10 @@ void RunController::run(const RunInputs& in, RunView& view) {
         dialogs_.showMessage(view.dialogParent(), *refusal);
         return;
     }
+    if (in.inputMode != 1) {
+        runKeyboard(in, gridSelected, view);
+        return;
+    }
     ConversionContext ctx{in.sel, in.heights, gridSelected ? in.portion : nullptr, gridSelected ? in.limits : nullptr};
     if (useSet) {
         // The first portion names the set (its kind words the outside-grid message).
@@ -127,13 +134,28 @@ void RunController::run(const RunInputs& in, RunView& view) {
         ctx.portion = &in.set->portion(0);
         ctx.limits = &in.set->limits(0);
     }
-    if (in.inputMode == 1)
-        runFile(in, ctx, view);
-    else
-        runKeyboard(in, ctx, view);
+    runFile(in, ctx, view);
 }
 
-void RunController::runKeyboard(const RunInputs& in, const ConversionContext& ctx, RunView& view) {
+namespace {
+
+// The grid source of a single point: the folder's set (held by the window for longer than
+// the run), or a set of one made of the selected portion; null without a grid.
+std::shared_ptr<const PortionSet> pointGrids(const RunInputs& in, bool gridSelected) {
+    if (!gridSelected) {
+        return nullptr;
+    }
+    if (in.set != nullptr && !in.set->empty()) {
+        return std::shared_ptr<const PortionSet>(std::shared_ptr<const PortionSet>(), in.set);
+    }
+    auto one = std::make_shared<PortionSet>();
+    one->add(*in.portion);
+    return one;
+}
+
+} // namespace
+
+void RunController::runKeyboard(const RunInputs& in, bool gridSelected, RunView& view) {
     if (in.firstFieldEmpty) {
         dialogs_.showMessage(view.dialogParent(), missingCoordinatesMessage());
         view.focusInputField(FieldRef::First);
@@ -145,6 +167,16 @@ void RunController::runKeyboard(const RunInputs& in, const ConversionContext& ct
         return;
     }
     view.clearOutputFields();
+    TransformerOptions options;
+    options.selection = in.sel;
+    options.heights = in.heights;
+    options.run = RunKind::SinglePoint;
+    // A zone the system does not have is refused here, worded as the point it cannot give.
+    const Result<Transformer> transformer = Transformer::create(options, pointGrids(in, gridSelected));
+    if (!transformer) {
+        dialogs_.showMessage(view.dialogParent(), messageOf(transformer.error()));
+        return;
+    }
 
     PointInput point;
     if (in.sel.inputKind == CoordKind::Plane) {
@@ -155,10 +187,11 @@ void RunController::runKeyboard(const RunInputs& in, const ConversionContext& ct
         point.second = in.inputLon;
     }
     point.height = in.inputHeight;
-    const PointResult r = convertPoint(ctx, point, RunKind::SinglePoint);
+    const PointResult r =
+        shownResult(in.sel.outputKind, transformer->transform(pointFromSexagesimal(in.sel.inputKind, point)));
 
     // Zero-corner boxes, then the failed check or the warnings, in the order they arose.
-    for (const Message& m : singlePointMessages(ctx, r))
+    for (const Message& m : singlePointMessages(*transformer, r))
         dialogs_.showMessage(view.dialogParent(), m);
     if (r.status != PointStatus::Converted) {
         const FieldRef field = focusField(r.status);
@@ -186,7 +219,7 @@ void RunController::runKeyboard(const RunInputs& in, const ConversionContext& ct
         height = text(formatHeightField(r.outHeight, sep));
     view.setOutputFields(first, second, height, zone);
 
-    if (const std::optional<Message> note = globalGeoidMessage(ctx))
+    if (const std::optional<Message> note = globalGeoidMessage(*transformer))
         dialogs_.showMessage(view.dialogParent(), *note);
 }
 

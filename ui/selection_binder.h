@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "dormal/convert/selection.h"
 #include "dormal/geodesy/systems.h"
 #include "ui/selection_model.h"
 

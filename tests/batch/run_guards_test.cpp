@@ -19,6 +19,7 @@
 #include "dormal/text_it/batch_words.h"
 #include "dormal/text_it/error_words.h"
 #include "dormal/geodesy/angles.h"
+#include "dormal/text_it/point_words.h"
 #include "tests/support/run_test_support.h"
 
 namespace dormal {

@@ -14,6 +14,7 @@
 #include "dormal/convert/point_conversion.h"
 #include "dormal/geodesy/ellipsoid.h"
 #include "dormal/geodesy/transverse_mercator.h"
+#include "dormal/text_it/point_words.h"
 #include "tests/support/run_test_support.h"
 #include "tests/support/print_enums.h"
 

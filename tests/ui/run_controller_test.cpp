@@ -20,6 +20,7 @@
 #include "dormal/io/formats.h"
 #include "dormal/geodesy/angles.h"
 #include "dormal/geodesy/systems.h"
+#include "dormal/text_it/point_words.h"
 #include "tests/support/print_enums.h"
 #include "ui/run_controller.h"
 #include "ui/working_zone_panel.h"

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "dormal/convert/transformer.h"
 #include "dormal/io/file_checks.h"
 
 namespace dormal {
@@ -114,9 +115,11 @@ void convertPoints(const BatchRequest& req, Block& b) {
     b.outside = 0;
     b.failedAt = b.n;
     b.perPortion.assign(req.ctx.set != nullptr ? req.ctx.set->size() : 0, 0);
+    const Transformer t = Transformer::over(req.ctx, RunKind::Batch);
+    const CoordKind inKind = req.ctx.sel.inputKind, outKind = req.ctx.sel.outputKind;
     for (std::size_t i = 0; i < b.n; ++i) {
         const DataPoint& p = b.pts[i];
-        b.res[i] = convertPoint(req.ctx, PointInput{p.first, p.second, p.height}, RunKind::Batch);
+        b.res[i] = shownResult(outKind, t.transform(pointFromSexagesimal(inKind, {p.first, p.second, p.height})));
         const PointStatus st = b.res[i].status;
         if (b.res[i].portionIndex >= 0) {
             ++b.perPortion[static_cast<std::size_t>(b.res[i].portionIndex)];

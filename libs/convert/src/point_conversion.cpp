@@ -1,11 +1,12 @@
 #include "dormal/convert/point_conversion.h"
 
+#include "point_chain.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "dormal/text_it/grid_messages.h"
 #include "dormal/geodesy/angles.h"
 #include "dormal/geodesy/transverse_mercator.h"
 #include "dormal/geodesy/zones.h"
@@ -111,163 +112,277 @@ constexpr double kSureLat = 88, kSureLon = 178;
 // (North 10,000 km is the pole) and far from the central meridian.
 constexpr double kSureNorth = 7000000, kSureEast = 3000000;
 
-PointResult stop(PointResult r, PointStatus s) {
+PointOut stop(PointOut r, PointStatus s) {
     r.status = s;
     return r;
 }
 
-Message twoLines(MessageIcon icon, const char* title, const char* a, const char* b) {
-    return Message{icon, title, {a, b}};
+bool isSingle(RunKind kind) {
+    return kind == RunKind::SinglePoint;
+}
+
+// The zone a plane input is read in: ROMA40 with automatic zone chooses by the East.
+Zone inputZoneOf(const SelectionState& sel, double east) {
+    if (sel.inputSystem == RefSystem::Roma40 && sel.inputZone == Zone::Auto) {
+        return east >= kRoma40EstFrom ? Zone::EstOr33 : Zone::OvestOr32;
+    }
+    return sel.inputZone;
+}
+
+// The window's limits of a typed plane point, in the order it checks them.
+PointStatus planeRangeStatus(const PointIn& in) {
+    if (!within(in.first, kNorthMin, kNorthMax)) {
+        return PointStatus::NorthOutOfRange;
+    }
+    if (!within(in.second, kEastMin, kEastMax)) {
+        return PointStatus::EastOutOfRange;
+    }
+    if (!within(in.height, kHeightMin, kHeightMax)) {
+        return PointStatus::HeightOutOfRange;
+    }
+    return PointStatus::Converted;
+}
+
+// The window's limits of the point's latitude and longitude (decimal degrees, ROMA40 from
+// Greenwich) and of its height.
+PointStatus geographicRangeStatus(double lat, double lon, double height) {
+    if (!within(lat, kLatMin, kLatMax)) {
+        return PointStatus::LatOutOfRange;
+    }
+    if (!within(lon, kLonMin, kLonMax)) {
+        return PointStatus::LonOutOfRange;
+    }
+    if (!within(height, kHeightMin, kHeightMax)) {
+        return PointStatus::HeightOutOfRange;
+    }
+    return PointStatus::Converted;
+}
+
+// Reads the point into latitude and longitude in decimal degrees (ROMA40: from Monte Mario,
+// or from Greenwich when the input is counted so). Plane input: the inverse projection.
+PointStatus readPoint(const ConversionContext& ctx, const PointIn& in, RunKind kind, PointOut& r, double& lat,
+                      double& lon) {
+    const SelectionState& sel = ctx.sel;
+    if (sel.inputKind != CoordKind::Plane) {
+        lat = in.first;
+        lon = in.second;
+        return PointStatus::Converted;
+    }
+    if (isSingle(kind)) {
+        if (const PointStatus s = planeRangeStatus(in); s != PointStatus::Converted) {
+            return s;
+        }
+    }
+    const Zone zone = inputZoneOf(sel, in.second);
+    const ZoneInfo& zi = zoneOf(sel.inputSystem, zone);
+    if (!zi.valid) {
+        return PointStatus::Failed;
+    }
+    r.inZoneUsed = zone;
+    const GeoLatDLon g = tmInverse(ellipsoidOf(sel.inputSystem), zi.scale, in.first, in.second - zi.falseEasting);
+    lat = radToDeg(g.invLat);
+    lon = radToDeg(g.invDLon) + (sel.inputSystem == RefSystem::Roma40 ? zi.centralMeridianMM : zi.centralMeridian);
+    return PointStatus::Converted;
+}
+
+// Whether ROMA40 geographic values of the input / output are counted from Greenwich.
+bool inputFromGreenwich(const ConversionContext& ctx) {
+    return ctx.inputLonFromGreenwich && ctx.sel.inputSystem == RefSystem::Roma40 &&
+           ctx.sel.inputKind == CoordKind::Geographic;
+}
+bool outputFromGreenwich(const ConversionContext& ctx) {
+    return ctx.outputLonFromGreenwich && ctx.sel.outputSystem == RefSystem::Roma40 &&
+           ctx.sel.outputKind == CoordKind::Geographic;
+}
+
+// The point's own zone, and its longitude moved to the meridian the chain counts from:
+// Greenwich, except in a batch between equal systems, which keeps ROMA40 longitudes from
+// Monte Mario throughout.
+void toChainMeridian(const ConversionContext& ctx, RunKind kind, PointOut& r, double& lon) {
+    const SelectionState& sel = ctx.sel;
+    if (sel.inputSystem != RefSystem::Roma40) {
+        r.naturalZone = naturalZoneGreenwich(lon);
+        return;
+    }
+    const double rome = constants().rome;
+    const bool inGreenwich = inputFromGreenwich(ctx);
+    r.naturalZone = naturalZoneRoma40(inGreenwich ? lon - rome : lon);
+    if (isSingle(kind) || sel.inputSystem != sel.outputSystem) {
+        if (!inGreenwich) {
+            lon += rome;
+        }
+    } else if (inGreenwich) {
+        lon -= rome;
+    }
+}
+
+// The portion that converts the point (lat, lon: decimal degrees, Greenwich), or null when
+// the point is outside the grid. With a working set, r.portionIndex names it.
+const GridPortion* coveringPortion(const ConversionContext& ctx, double lat, double lon, PointOut& r) {
+    const RefSystem system = ctx.sel.inputSystem;
+    if (ctx.set != nullptr) {
+        r.portionIndex = ctx.set->find(coverageProbe(system, lat, lon));
+        return r.portionIndex < 0 ? nullptr : &ctx.set->portion(static_cast<std::size_t>(r.portionIndex));
+    }
+    if (ctx.portion == nullptr || ctx.limits == nullptr || !insideGrid(*ctx.limits, system, lat, lon)) {
+        return nullptr;
+    }
+    return ctx.portion;
+}
+
+// The datum chain between different systems: lat, lon become the output datum's (the
+// longitude then counted as the output shows it).
+PointStatus datumChain(const ConversionContext& ctx, double height, PointOut& r, double& lat, double& lon) {
+    const SelectionState& sel = ctx.sel;
+    const GridPortion* portion = coveringPortion(ctx, lat, lon, r);
+    if (portion == nullptr) {
+        return PointStatus::OutsideGrid;
+    }
+    DatumResult t = transformDatum(*portion, lat, lon, height, sel.inputSystem, sel.outputSystem);
+    r.zeroCorners = std::move(t.zeroCorners);
+    if (t.outsideNodes) {
+        return PointStatus::OutsideGrid;
+    }
+    lat = t.outLat;
+    lon = t.outLon;
+    r.latDeg = t.outLat;
+    r.lonDeg = t.outLon;
+    r.hasHeight = ctx.heights && t.hasHeight;
+    r.height = t.outHeight;
+    if (sel.outputSystem == RefSystem::Roma40 && !outputFromGreenwich(ctx)) {
+        lon -= constants().rome;
+    }
+    return PointStatus::Converted;
+}
+
+// Between equal systems: the longitude counted as the output shows it.
+void sameSystemMeridian(const ConversionContext& ctx, RunKind kind, double& lon) {
+    const bool outGreenwich = outputFromGreenwich(ctx);
+    if (isSingle(kind) && ctx.sel.outputSystem == RefSystem::Roma40 && !outGreenwich) {
+        lon -= constants().rome;
+    } else if (!isSingle(kind) && outGreenwich) {
+        lon += constants().rome; // from Monte Mario, kept so between equal systems, to Greenwich
+    }
+}
+
+// The zone a plane output is projected into.
+Zone outputZoneOf(const SelectionState& sel, Zone naturalZone) {
+    if (sel.outputZone != Zone::Auto) {
+        return sel.outputZone;
+    }
+    if (sel.outputSystem == RefSystem::Roma40) {
+        return naturalZone == Zone::OvestOr32 ? Zone::OvestOr32 : Zone::EstOr33;
+    }
+    return naturalZone;
+}
+
+// The output: geographic values as they are, or the projection into the output zone, with
+// the zone-mismatch warning. lat, lon: decimal degrees (ROMA40 as the output counts them).
+PointStatus projectOutput(const ConversionContext& ctx, RunKind kind, double lat, double lon, PointOut& r) {
+    const SelectionState& sel = ctx.sel;
+    if (sel.outputKind == CoordKind::Geographic) {
+        r.first = lat;
+        r.second = lon;
+        return PointStatus::Converted;
+    }
+    const Zone zone = outputZoneOf(sel, r.naturalZone);
+    const ZoneInfo& zi = zoneOf(sel.outputSystem, zone);
+    if (!zi.valid) {
+        return PointStatus::Failed;
+    }
+    r.outZoneUsed = zone;
+    r.zoneText = zi.text;
+    const double dLon = lon - (sel.outputSystem == RefSystem::Roma40 ? zi.centralMeridianMM : zi.centralMeridian);
+    const PlaneXY p = tmForward(ellipsoidOf(sel.outputSystem), zi.scale, degToRad(lat), degToRad(dLon));
+    r.first = p.tmNorth;
+    r.second = p.tmEast + zi.falseEasting;
+
+    const bool utmOrGaussBoagaZone =
+        sel.outputZone == Zone::OvestOr32 || sel.outputZone == Zone::EstOr33 || sel.outputZone == Zone::Utm34;
+    if (utmOrGaussBoagaZone && sel.outputZone != r.naturalZone) {
+        // One point chooses the rule set by the input system, a batch by the output system.
+        const RefSystem ruleSystem = isSingle(kind) ? sel.inputSystem : sel.outputSystem;
+        r.zoneMismatch = zoneMismatchRule(ruleSystem != RefSystem::Roma40, r.naturalZone, zone, lon);
+    }
+    return PointStatus::Converted;
 }
 
 } // namespace
 
-PointResult convertPoint(const ConversionContext& ctx, const PointInput& in, RunKind kind) {
+PointOut convertDegrees(const ConversionContext& ctx, const PointIn& in, RunKind kind) {
     const SelectionState& sel = ctx.sel;
-    const bool single = kind == RunKind::SinglePoint;
     const bool sameSystem = sel.inputSystem == sel.outputSystem;
-    const Constants& k = constants();
-    PointResult r;
-
-    // Read the point: latitude and longitude in decimal degrees (ROMA40: from Monte Mario).
+    PointOut r;
     double lat = 0;
     double lon = 0;
-    if (sel.inputKind == CoordKind::Plane) {
-        if (single) {
-            if (!within(in.first, kNorthMin, kNorthMax)) {
-                return stop(std::move(r), PointStatus::NorthOutOfRange);
-            }
-            if (!within(in.second, kEastMin, kEastMax)) {
-                return stop(std::move(r), PointStatus::EastOutOfRange);
-            }
-            if (!within(in.height, kHeightMin, kHeightMax)) {
-                return stop(std::move(r), PointStatus::HeightOutOfRange);
-            }
-        }
-        Zone zone = sel.inputZone;
-        if (sel.inputSystem == RefSystem::Roma40 && zone == Zone::Auto) {
-            zone = in.second >= kRoma40EstFrom ? Zone::EstOr33 : Zone::OvestOr32;
-        }
-        const ZoneInfo& zi = zoneOf(sel.inputSystem, zone);
-        if (!zi.valid) {
-            return stop(std::move(r), PointStatus::Failed);
-        }
-        r.inZoneUsed = zone;
-        const GeoLatDLon g = tmInverse(ellipsoidOf(sel.inputSystem), zi.scale, in.first, in.second - zi.falseEasting);
-        lat = radToDeg(g.invLat);
-        lon = radToDeg(g.invDLon) + (sel.inputSystem == RefSystem::Roma40 ? zi.centralMeridianMM : zi.centralMeridian);
-    } else {
-        lat = sexagesimalToDegrees(in.first);
-        lon = sexagesimalToDegrees(in.second);
+    if (const PointStatus s = readPoint(ctx, in, kind, r, lat, lon); s != PointStatus::Converted) {
+        return stop(std::move(r), s);
     }
-
-    // ROMA40 geographic values read from Greenwich (EPSG 4265) rather than from Monte Mario.
-    const bool inGreenwich =
-        ctx.inputLonFromGreenwich && sel.inputSystem == RefSystem::Roma40 && sel.inputKind == CoordKind::Geographic;
-    const bool outGreenwich =
-        ctx.outputLonFromGreenwich && sel.outputSystem == RefSystem::Roma40 && sel.outputKind == CoordKind::Geographic;
-    if (sel.inputSystem == RefSystem::Roma40) {
-        r.naturalZone = naturalZoneRoma40(inGreenwich ? lon - k.rome : lon);
-        // A batch between equal systems keeps ROMA40 longitudes from Monte Mario throughout.
-        if (single || !sameSystem) {
-            if (!inGreenwich) {
-                lon += k.rome;
-            }
-        } else if (inGreenwich) {
-            lon -= k.rome;
-        }
-    } else {
-        r.naturalZone = naturalZoneGreenwich(lon);
-    }
-
-    if (single) {
-        if (!within(lat, kLatMin, kLatMax)) {
-            return stop(std::move(r), PointStatus::LatOutOfRange);
-        }
-        if (!within(lon, kLonMin, kLonMax)) {
-            return stop(std::move(r), PointStatus::LonOutOfRange);
-        }
-        if (!within(in.height, kHeightMin, kHeightMax)) {
-            return stop(std::move(r), PointStatus::HeightOutOfRange);
+    toChainMeridian(ctx, kind, r, lon);
+    if (isSingle(kind)) {
+        if (const PointStatus s = geographicRangeStatus(lat, lon, in.height); s != PointStatus::Converted) {
+            return stop(std::move(r), s);
         }
     }
-
-    double outLat = lat;
-    double outLon = lon;
     // A batch between equal ROMA40 systems still counts the longitude from Monte Mario here.
-    r.outLatDeg = lat;
-    r.outLonDeg = sel.inputSystem == RefSystem::Roma40 && !single && sameSystem ? lon + k.rome : lon;
+    r.latDeg = lat;
+    r.lonDeg = sel.inputSystem == RefSystem::Roma40 && !isSingle(kind) && sameSystem ? lon + constants().rome : lon;
     if (!sameSystem) {
-        const GridPortion* portion = ctx.portion;
-        if (ctx.set != nullptr) {
-            r.portionIndex = ctx.set->find(coverageProbe(sel.inputSystem, lat, lon));
-            if (r.portionIndex < 0) {
-                return stop(std::move(r), PointStatus::OutsideGrid);
-            }
-            portion = &ctx.set->portion(static_cast<std::size_t>(r.portionIndex));
-        } else if (ctx.portion == nullptr || ctx.limits == nullptr || !insideGrid(*ctx.limits, sel.inputSystem, lat, lon)) {
-            return stop(std::move(r), PointStatus::OutsideGrid);
+        if (const PointStatus s = datumChain(ctx, in.height, r, lat, lon); s != PointStatus::Converted) {
+            return stop(std::move(r), s);
         }
-        DatumResult t = transformDatum(*portion, lat, lon, in.height, sel.inputSystem, sel.outputSystem);
-        r.zeroCorners = std::move(t.zeroCorners);
-        if (t.outsideNodes) {
-            return stop(std::move(r), PointStatus::OutsideGrid);
-        }
-        outLat = t.outLat;
-        outLon = t.outLon;
-        r.outLatDeg = t.outLat;
-        r.outLonDeg = t.outLon;
-        r.hasHeight = ctx.heights && t.hasHeight;
-        r.outHeight = t.outHeight;
-        if (sel.outputSystem == RefSystem::Roma40 && !outGreenwich) {
-            outLon -= k.rome;
-        }
-    } else if (single && sel.outputSystem == RefSystem::Roma40 && !outGreenwich) {
-        outLon -= k.rome;
-    } else if (!single && outGreenwich) {
-        outLon += k.rome; // from Monte Mario, kept so between equal systems, to Greenwich
+    } else {
+        sameSystemMeridian(ctx, kind, lon);
     }
-
     r.otherZoneInput =
         sel.inputKind == CoordKind::Plane && r.inZoneUsed != Zone::Italia && r.inZoneUsed != r.naturalZone;
-
-    if (sel.outputKind == CoordKind::Geographic) {
-        r.outFirst = degreesToSexagesimal(outLat);
-        r.outSecond = degreesToSexagesimal(outLon);
-    } else {
-        Zone zone = sel.outputZone;
-        if (zone == Zone::Auto) {
-            if (sel.outputSystem == RefSystem::Roma40) {
-                zone = r.naturalZone == Zone::OvestOr32 ? Zone::OvestOr32 : Zone::EstOr33;
-            } else {
-                zone = r.naturalZone;
-            }
-        }
-        const ZoneInfo& zi = zoneOf(sel.outputSystem, zone);
-        if (!zi.valid) {
-            return stop(std::move(r), PointStatus::Failed);
-        }
-        r.outZoneUsed = zone;
-        r.zoneText = zi.text;
-        const double dLon =
-            outLon - (sel.outputSystem == RefSystem::Roma40 ? zi.centralMeridianMM : zi.centralMeridian);
-        const PlaneXY p = tmForward(ellipsoidOf(sel.outputSystem), zi.scale, degToRad(outLat), degToRad(dLon));
-        r.outFirst = p.tmNorth;
-        r.outSecond = p.tmEast + zi.falseEasting;
-
-        const bool utmOrGaussBoagaZone =
-            sel.outputZone == Zone::OvestOr32 || sel.outputZone == Zone::EstOr33 || sel.outputZone == Zone::Utm34;
-        if (utmOrGaussBoagaZone && sel.outputZone != r.naturalZone) {
-            // One point chooses the rule set by the input system, a batch by the output system.
-            const RefSystem ruleSystem = single ? sel.inputSystem : sel.outputSystem;
-            r.zoneMismatch = zoneMismatchRule(ruleSystem != RefSystem::Roma40, r.naturalZone, zone, outLon);
-        }
+    if (const PointStatus s = projectOutput(ctx, kind, lat, lon, r); s != PointStatus::Converted) {
+        return stop(std::move(r), s);
     }
-
-    if (!std::isfinite(r.outFirst) || !std::isfinite(r.outSecond) || (r.hasHeight && !std::isfinite(r.outHeight))) {
+    if (!std::isfinite(r.first) || !std::isfinite(r.second) || (r.hasHeight && !std::isfinite(r.height))) {
         r.status = PointStatus::Failed;
     }
     return r;
+}
+
+PointIn pointFromSexagesimal(CoordKind kind, const PointInput& in) {
+    if (kind == CoordKind::Geographic) {
+        return PointIn{sexagesimalToDegrees(in.first), sexagesimalToDegrees(in.second), in.height};
+    }
+    return PointIn{in.first, in.second, in.height};
+}
+
+PointResult shownResult(CoordKind outputKind, PointOut&& p) {
+    PointResult r;
+    r.status = p.status;
+    if (outputKind == CoordKind::Geographic) {
+        r.outFirst = degreesToSexagesimal(p.first);
+        r.outSecond = degreesToSexagesimal(p.second);
+    } else {
+        r.outFirst = p.first;
+        r.outSecond = p.second;
+    }
+    r.outLatDeg = p.latDeg;
+    r.outLonDeg = p.lonDeg;
+    r.hasHeight = p.hasHeight;
+    r.outHeight = p.height;
+    r.naturalZone = p.naturalZone;
+    r.inZoneUsed = p.inZoneUsed;
+    r.outZoneUsed = p.outZoneUsed;
+    r.zoneText = p.zoneText;
+    r.otherZoneInput = p.otherZoneInput;
+    r.zoneMismatch = p.zoneMismatch;
+    r.zeroCorners = std::move(p.zeroCorners);
+    r.portionIndex = p.portionIndex;
+    if (r.status == PointStatus::Converted &&
+        (!std::isfinite(r.outFirst) || !std::isfinite(r.outSecond) || (r.hasHeight && !std::isfinite(r.outHeight)))) {
+        r.status = PointStatus::Failed;
+    }
+    return r;
+}
+
+PointResult convertPoint(const ConversionContext& ctx, const PointInput& in, RunKind kind) {
+    return shownResult(ctx.sel.outputKind, convertDegrees(ctx, pointFromSexagesimal(ctx.sel.inputKind, in), kind));
 }
 
 PointValueCheck::PointValueCheck(RefSystem system, CoordKind kind, Zone zone, bool heights)
@@ -361,95 +476,6 @@ FieldRef focusField(PointStatus s) {
     default:
         return FieldRef::None;
     }
-}
-
-Message outsideGridMessage(PortionKind kind) {
-    return Message{
-        MessageIcon::Warning,
-        kTitleFuoriGrigliato,
-        {"Punto non calcolabile perchè situato", "fuori della porzione di grigliato",
-         kind == PortionKind::Vertex ? "relativo al vertice KVT95 indicato" : "relativo al foglio al 50.000 indicato"}};
-}
-
-Message pointFailureMessage() {
-    return twoLines(MessageIcon::Error, kTitleErrore,
-                    "PUNTO NON CALCOLABILE:", "IL CALCOLO HA DATO UN RISULTATO NON VALIDO");
-}
-
-std::vector<Message> singlePointMessages(const ConversionContext& ctx, const PointResult& r) {
-    std::vector<Message> out;
-    for (const ZeroCornerEvent& z : r.zeroCorners) {
-        for (Message& m : zeroCornerMessages(z.corner, z.geoid)) {
-            out.push_back(std::move(m));
-        }
-    }
-    const auto warn = [&out](const char* a, const char* b) {
-        out.push_back(twoLines(MessageIcon::Warning, kAppTitle, a, b));
-    };
-    switch (r.status) {
-    case PointStatus::NorthOutOfRange:
-        warn("VALORE DELLA COORD. NORD", "NON CONSENTITO");
-        break;
-    case PointStatus::EastOutOfRange:
-        warn("VALORE DELLA COORD. EST", "NON CONSENTITO");
-        break;
-    case PointStatus::LatOutOfRange:
-        warn("VALORE DI LATITUDINE", "NON CONSENTITO");
-        break;
-    case PointStatus::LonOutOfRange:
-        warn("VALORE DI LONGITUDINE", "NON CONSENTITO");
-        break;
-    case PointStatus::HeightOutOfRange:
-        warn("VALORE DI QUOTA", "NON CONSENTITO");
-        break;
-    case PointStatus::OutsideGrid:
-        out.push_back(outsideGridMessage(ctx.portion != nullptr ? ctx.portion->kind : PortionKind::None));
-        break;
-    case PointStatus::Failed:
-        out.push_back(pointFailureMessage());
-        break;
-    case PointStatus::Converted:
-        if (r.otherZoneInput) {
-            out.push_back(twoLines(MessageIcon::Warning, kTitleAttenzione,
-                                   "IL PUNTO IN CALCOLO APPARTIENE AD UN FUSO DIVERSO",
-                                   "RISPETTO ALLE COORDINATE PIANE INTRODOTTE"));
-        }
-        if (r.zoneMismatch) {
-            out.push_back(twoLines(MessageIcon::Warning, kTitleAttenzione, "E' STATA RICHIESTA LA PROIEZIONE DEL PUNTO",
-                                   "IN UN FUSO DIVERSO DA QUELLO DI APPARTENENZA"));
-        }
-        break;
-    }
-    return out;
-}
-
-std::optional<Message> globalGeoidMessage(const ConversionContext& ctx) {
-    if (ctx.heights && ctx.portion != nullptr && ctx.portion->globalGeoid == 1) {
-        return Message{
-            MessageIcon::Information, kAppTitle, {"ATTENZIONE: QUOTE GEOIDICHE RIFERITE AL MODELLO GLOBALE"}};
-    }
-    return std::nullopt;
-}
-
-std::optional<Message> commonChecks(const SelectionState& sel, bool gridSelected) {
-    if (sel.inputSystem != sel.outputSystem) {
-        if (!gridSelected) {
-            return twoLines(MessageIcon::Warning, kAppTitle, "NON E' STATO SELEZIONATO  ",
-                            "NESSUN FILE CONTENENTE PORZIONI DI GRIGLIA");
-        }
-        return std::nullopt;
-    }
-    const bool bothGeographic = sel.inputKind == CoordKind::Geographic && sel.outputKind == CoordKind::Geographic;
-    const bool samePlaneZone =
-        sel.inputKind == CoordKind::Plane && sel.outputKind == CoordKind::Plane && sel.inputZone == sel.outputZone;
-    if (bothGeographic || samePlaneZone) {
-        return Message{MessageIcon::Warning, kAppTitle, {"TRASFORMAZIONE NON NECESSARIA"}};
-    }
-    return std::nullopt;
-}
-
-Message missingCoordinatesMessage() {
-    return twoLines(MessageIcon::Warning, kAppTitle, "INSERIRE LE COORDINATE  ", "DEL PUNTO DA CALCOLARE");
 }
 
 } // namespace dormal

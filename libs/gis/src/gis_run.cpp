@@ -28,6 +28,7 @@
 #include <ogrsf_frmts.h>
 
 #include "dormal/convert/epsg.h"
+#include "dormal/convert/transformer.h"
 #include "gis_csv.h"
 #include "dormal/io/read_errors.h"
 #include "dormal/io/file_checks.h"
@@ -207,7 +208,7 @@ struct FeatureTally {
 class ChainConverter {
 public:
     ChainConverter(const ConversionContext& ctx, bool outputFromMonteMario)
-        : ctx_(ctx), outputFromMonteMario_(outputFromMonteMario),
+        : ctx_(ctx), transformer_(Transformer::over(ctx, RunKind::Batch)), outputFromMonteMario_(outputFromMonteMario),
           check_(ctx.sel.inputSystem, ctx.sel.inputKind, ctx.sel.inputZone, ctx.heights) {}
 
     // The ROMA40 longitudes read are counted from Monte Mario (a layer in EPSG 4806).
@@ -235,7 +236,7 @@ public:
             }
             return false;
         }
-        const PointResult r = convertPoint(ctx_, in, RunKind::Batch);
+        const PointOut r = transformer_.transform(pointFromSexagesimal(sel.inputKind, in));
         if (t.portionIndex < 0) {
             t.portionIndex = r.portionIndex;
             t.zone = sel.outputKind == CoordKind::Plane ? r.outZoneUsed : r.naturalZone;
@@ -253,21 +254,22 @@ public:
         if (sel.outputKind == CoordKind::Geographic) {
             // Decimal degrees as the chain gives them, not the report's form; from Monte Mario
             // for a layer in EPSG 4806 (the chain's own step back to it).
-            x = sel.outputSystem == RefSystem::Roma40 && outputFromMonteMario_ ? r.outLonDeg - romeMeridian()
-                                                                               : r.outLonDeg;
-            y = r.outLatDeg;
+            x = sel.outputSystem == RefSystem::Roma40 && outputFromMonteMario_ ? r.lonDeg - romeMeridian()
+                                                                               : r.lonDeg;
+            y = r.latDeg;
         } else {
-            x = r.outSecond;
-            y = r.outFirst;
+            x = r.second;
+            y = r.first;
         }
         if (z != nullptr && ctx_.heights && r.hasHeight) {
-            *z = r.outHeight;
+            *z = r.height;
         }
         return true;
     }
 
 private:
     const ConversionContext& ctx_;
+    const Transformer transformer_;
     bool inputFromMonteMario_ = false;
     bool outputFromMonteMario_ = false;
     PointValueCheck check_;

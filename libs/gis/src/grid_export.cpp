@@ -26,7 +26,7 @@
 #include "dormal/convert/epsg.h"
 #include "dormal/geodesy/ellipsoid.h"
 #include "dormal/geodesy/zones.h"
-#include "dormal/text_it/selection_words.h"
+#include "dormal/convert/selection.h"
 
 namespace dormal {
 

@@ -33,7 +33,7 @@
 #include "workbook_limits.h"
 #include "xlsx_cells.h"
 #include "zip_text.h"
-#include "dormal/text_it/selection_words.h"
+#include "dormal/convert/selection.h"
 #include "signal_cleanup.h"
 #include "workbook_package.h"
 #include "dormal/grid/text_encoding.h"

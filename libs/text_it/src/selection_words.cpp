@@ -55,8 +55,6 @@ constexpr std::array<ListItem<Zone>, 5> kCombo10{{{"UTM Automatico", Zone::Auto}
                                                   {"UTM 34", Zone::Utm34},
                                                   {"Fuso Italia", Zone::Italia}}};
 
-// Name of an automatic zone in the result headers.
-constexpr std::string_view kAutomaticZoneName = "Automatico";
 
 const SystemTexts& systemTexts(RefSystem system) {
     switch (system) {
@@ -72,11 +70,6 @@ const SystemTexts& systemTexts(RefSystem system) {
     return kSystems[3];
 }
 
-// Zone text of a resolved zone from the zone table ("Ovest", "32", "Italia", ...), or "".
-std::string_view zoneText(RefSystem system, Zone zone) {
-    const ZoneInfo z = zoneInfo(system, zone);
-    return z.valid ? std::string_view(z.text) : std::string_view();
-}
 
 
 } // namespace
@@ -114,9 +107,6 @@ std::span<const ListItem<Zone>> outputZoneList(RefSystem system) {
     return kCombo10;
 }
 
-std::string_view systemName(RefSystem system) {
-    return systemTexts(system).name;
-}
 std::string_view heightSymbol(RefSystem system) {
     return systemTexts(system).heightSymbol;
 }
@@ -126,65 +116,7 @@ std::string_view inputHeightCaption(RefSystem system) {
 std::string_view outputHeightCaption(RefSystem system) {
     return systemTexts(system).outputHeightCaption;
 }
-std::string_view heightHeading(RefSystem system) {
-    return systemTexts(system).heightHeading;
-}
 
-std::string_view inputZoneName(RefSystem system, Zone zone) {
-    // Only ROMA40 has an automatic input zone (taken from the typed East).
-    if (zone == Zone::Auto) {
-        return system == RefSystem::Roma40 ? kAutomaticZoneName : std::string_view();
-    }
-    return zoneText(system, zone);
-}
 
-std::string_view outputZoneName(RefSystem system, Zone zone) {
-    if (zone == Zone::Auto) {
-        return kAutomaticZoneName;
-    }
-    return zoneText(system, zone);
-}
-
-PairEntry pairEntry(RefSystem inputSystem, RefSystem outputSystem) {
-    if (inputSystem == outputSystem) {
-        return PairEntry::Same;
-    }
-    const auto geoidHeights = [](RefSystem s) { return s == RefSystem::Roma40 || s == RefSystem::Ed50; };
-    if (geoidHeights(inputSystem) && geoidHeights(outputSystem)) {
-        return PairEntry::GeoidPair;
-    }
-    return PairEntry::Open;
-}
-
-std::optional<RefSystem> parseSystemWord(std::string_view word) {
-    const std::string w = asciiUpperCase(word);
-    for (const ListItem<RefSystem>& item : kSystemList) {
-        if (w == item.text) {
-            return item.value;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<Zone> parseZoneWord(std::string_view word) {
-    struct ZoneWord {
-        std::string_view word;
-        Zone zone;
-    };
-    static constexpr std::array<ZoneWord, 7> kZoneWords{{{"AUTO", Zone::Auto},
-                                                         {"OVEST", Zone::OvestOr32},
-                                                         {"EST", Zone::EstOr33},
-                                                         {"32", Zone::OvestOr32},
-                                                         {"33", Zone::EstOr33},
-                                                         {"34", Zone::Utm34},
-                                                         {"ITALIA", Zone::Italia}}};
-    const std::string w = asciiUpperCase(word);
-    for (const ZoneWord& z : kZoneWords) {
-        if (w == z.word) {
-            return z.zone;
-        }
-    }
-    return std::nullopt;
-}
 
 } // namespace dormal

@@ -18,6 +18,11 @@ enum class ErrorCode : std::uint16_t {
 
     // convert: one point, the selection, EPSG codes (100-199)
     ConvertFirst = 100,
+    ConvertNoGrid,            // the systems differ and no grid portion is selected
+    ConvertNotNeeded,         // the selection converts nothing (same system, kind and zone)
+    ConvertZoneNotOfSystem,   // a plane zone the system does not have; field: 1 input, 2 output
+    ConvertHeightsNotAllowed, // heights between systems whose pair does not convert them
+    ConvertArraySizes,        // arrays of points of different lengths
 
     // io: data-file readers, result writers, atomic output (200-299)
     IoFirst = 200,

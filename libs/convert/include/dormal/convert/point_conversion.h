@@ -4,13 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "dormal/convert/selection.h"
 #include "dormal/geodesy/systems.h"
 #include "dormal/grid/datum_transform.h"
 #include "dormal/grid/grid_portion.h"
-#include "dormal/text_it/message.h"
 #include "dormal/grid/portion_set.h"
 #include "dormal/grid/zone_limits.h"
 
@@ -120,30 +119,7 @@ enum class RunKind { SinglePoint, Batch };
 // longitudes from Monte Mario.
 PointResult convertPoint(const ConversionContext& ctx, const PointInput& in, RunKind kind);
 
-// The messages of a single-point run, in the order the window shows them: for a failed
-// check its one message; for a converted point the warnings (other zone of the plane
-// input, then zone mismatch); the zero-corner boxes come first, as the chain raised them.
-// The global-geoid note is separate: it comes after the fields are written.
-std::vector<Message> singlePointMessages(const ConversionContext& ctx, const PointResult& r);
-// "ATTENZIONE: QUOTE GEOIDICHE RIFERITE AL MODELLO GLOBALE" when heights are on and the
-// portion's globalGeoid is 1.
-std::optional<Message> globalGeoidMessage(const ConversionContext& ctx);
-
-// The common checks before any run: no grid portion selected while the systems differ,
-// then "TRASFORMAZIONE NON NECESSARIA". `gridSelected`: a file is selected and loaded.
-std::optional<Message> commonChecks(const SelectionState& sel, bool gridSelected);
-
-// Keyboard mode: the first coordinate field is empty.
-Message missingCoordinatesMessage();
-
 // The typed field a failed range check points at (None for any other status).
 FieldRef focusField(PointStatus s);
-
-// "Punto non calcolabile perchè situato" / "fuori della porzione di grigliato" / the
-// vertex or map-sheet line by the portion kind; title "Punto fuori Grigliato".
-Message outsideGridMessage(PortionKind kind);
-
-// A point whose computation gave no finite result (status Failed), error icon, "Errore".
-Message pointFailureMessage();
 
 } // namespace dormal

@@ -1,5 +1,5 @@
 #pragma once
-// Reference systems, coordinate kinds and zones, and the choice of input and output side.
+// Reference systems, coordinate kinds and zones.
 
 #include <array>
 #include <cstdint>
@@ -20,17 +20,5 @@ enum class CoordKind : std::int8_t { Geographic, Plane };
 // for ETRF89 and ETRF2000 only (zoneInfo in zones.h says which exist). Auto is a choice,
 // not a zone: the zone is taken from the point.
 enum class Zone : std::int8_t { Auto, OvestOr32, EstOr33, Utm34, Italia };
-
-// The choice of input and output side, as the window's rules keep it.
-struct SelectionState {
-    RefSystem inputSystem = RefSystem::Etrf89;
-    CoordKind inputKind = CoordKind::Geographic;
-    Zone inputZone = Zone::OvestOr32;
-    RefSystem outputSystem = RefSystem::Roma40;
-    CoordKind outputKind = CoordKind::Geographic;
-    Zone outputZone = Zone::Auto;
-
-    friend bool operator==(const SelectionState&, const SelectionState&) = default;
-};
 
 } // namespace dormal

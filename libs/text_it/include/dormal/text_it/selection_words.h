@@ -1,13 +1,13 @@
 #pragma once
 // The ten selection lists, their items and the value each position gives; captions and
-// height texts per system; the pair table. Plain data read by the window and the batch
-// converter alike.
+// height texts per system. Plain data read by the window and the batch converter alike.
 
 #include <array>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "dormal/convert/selection.h"
 #include "dormal/geodesy/systems.h"
 
 namespace dormal {
@@ -42,31 +42,9 @@ std::span<const ListItem<Zone>> inputZoneList(RefSystem system);  // Combo3 / Co
 std::span<const ListItem<Zone>> outputZoneList(RefSystem system); // Combo8 / Combo9 / Combo10
 
 // Texts per system.
-std::string_view systemName(RefSystem system);          // "ROMA40" ...
 std::string_view heightSymbol(RefSystem system);        // "H" or "h"
 std::string_view inputHeightCaption(RefSystem system);  // "Da quote geoidiche" ...
 std::string_view outputHeightCaption(RefSystem system); // "A quote geoidiche" ...
-std::string_view heightHeading(RefSystem system);       // "H geoid." or "h ellis."
-// Zone names as the result headers write them: input ROMA40 "Automatico", "Ovest", "Est";
-// others "32", "33", "34", "Italia". Output adds "Automatico" for all.
-std::string_view inputZoneName(RefSystem system, Zone zone);
-std::string_view outputZoneName(RefSystem system, Zone zone);
-
-enum class PairEntry { Same, GeoidPair, Open };
-// Pair table: same system; ROMA40/ED50 (geoid pair: grid, no height conversion); open.
-PairEntry pairEntry(RefSystem inputSystem, RefSystem outputSystem);
-inline bool gridNeeded(PairEntry e) {
-    return e != PairEntry::Same;
-}
-inline bool heightsAllowed(PairEntry e) {
-    return e == PairEntry::Open;
-}
-
-// Parse the batch converter's words, any case. Systems "ROMA40", "ED50", "ETRF89",
-// "ETRF2000" give their RefSystem; zones "auto", "ovest", "est", "32", "33", "34",
-// "italia" (parseZoneWord) give their Zone. Both give nothing for a word not known;
-// whether a zone exists for a system is for zoneInfo() to say.
-std::optional<RefSystem> parseSystemWord(std::string_view word);
-std::optional<Zone> parseZoneWord(std::string_view word);
+// systemName, heightHeading and the zone names of the result headers: dormal/convert/selection.h.
 
 } // namespace dormal
