@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "area_words.h"
+#include "dormal/text_it/batch_words.h"
 #include "dormal/convert/epsg.h"
 #include "dormal/geodesy/zones.h"
 #include "dormal/grid/text_encoding.h"
@@ -52,7 +53,7 @@ Message readFailure(const Error& e, std::string what, const std::string& gdal = 
 // or else the system's error.
 Message writeFailure(const Error& e, std::string what, const std::string& gdal = {}) {
     Message m{
-        MessageIcon::Error, kTitleErrore, {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", e.path, std::move(what)}};
+        MessageIcon::Error, kTitleErrore, {kCannotWriteResultFile, e.path, std::move(what)}};
     if (!gdal.empty()) {
         m.lines.push_back("(GDAL: " + gdal + ")");
     } else if (e.sysErrno != 0) {

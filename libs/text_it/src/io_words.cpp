@@ -3,6 +3,7 @@
 #include <string>
 
 #include "area_words.h"
+#include "dormal/text_it/batch_words.h"
 #include "file_check_words.h"
 #include "dormal/io/io_error.h"
 #include "dormal/text_it/system_error.h"
@@ -154,7 +155,7 @@ Message ioErrorMessage(const Error& e) {
                            kTitleErrore,
                            {"IMPOSSIBILE SCRIVERE I RISULTATI", "(uscita standard)", ioCauseText(e)}};
         return Message{
-            MessageIcon::Error, kTitleErrore, {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", e.path, ioCauseText(e)}};
+            MessageIcon::Error, kTitleErrore, {kCannotWriteResultFile, e.path, ioCauseText(e)}};
     default:
         break;
     }
