@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "dormal/grid/text_encoding.h"
+#include "dormal/io/number_text.h"
 
 namespace dormal {
 
@@ -80,21 +81,7 @@ std::FILE* openRegularFile(const std::string& path, Error& failure) {
 } // namespace
 
 bool parseNumberText(std::string_view text, double& value) {
-    const std::string_view t = trimmed(text);
-    if (t.empty() || t.size() > 256) {
-        return false;
-    }
-    char buf[257];
-    std::size_t n = 0;
-    for (const char c : t) {
-        buf[n++] = c == ',' ? '.' : c;
-    }
-    const char* begin = buf;
-    if (*begin == '+') {
-        ++begin;
-    }
-    const auto [end, ec] = std::from_chars(begin, buf + n, value);
-    return ec == std::errc() && end == buf + n && std::isfinite(value);
+    return readNumberText(text, kGisCellNumber, value);
 }
 
 bool parseNumberText(const char* text, double& value) {

@@ -26,7 +26,8 @@ struct TextRecord {
     std::vector<std::string> cells;
 };
 
-// A number in a text cell: blanks around it ignored, a comma read as the decimal point.
+// A number in a text cell (kGisCellNumber): white space around it ignored, a comma read as
+// the decimal point, one sign at most, values beyond the doubles refused.
 bool parseNumberText(const char* text, double& value);
 bool parseNumberText(std::string_view text, double& value);
 

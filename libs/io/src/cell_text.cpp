@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "dormal/io/formats.h"
+#include "dormal/io/number_text.h"
 
 namespace dormal::detail {
 
@@ -19,23 +19,11 @@ void numberAsName(double v, std::string& out) {
 }
 
 bool parseCellText(std::string_view text, double& value) {
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    if (b == e) {
+    if (text.find_first_not_of(kCellTextNumber.blankChars) == std::string_view::npos) {
         value = 0;
         return true;
     }
-    char buf[128];
-    if (e - b > sizeof buf)
-        return false;
-    std::size_t n = 0;
-    for (std::size_t i = b; i < e; ++i)
-        buf[n++] = text[i] == ',' ? '.' : text[i];
-    return parseWholeNumber(std::string_view(buf, n), value);
+    return readNumberText(text, kCellTextNumber, value);
 }
 
 } // namespace dormal::detail

@@ -15,6 +15,7 @@ void numberAsName(double v, std::string& out);
 
 // A workbook cell in columns B to D that holds text: blanks around it are ignored and a
 // comma is a decimal point; an empty text reads as 0. False when it is not a number.
+// readNumberText with kCellTextNumber, except for the empty text.
 bool parseCellText(std::string_view text, double& value);
 
 // The B, C and D cells of sheet row `row` into `ev`'s point: `numberOf(i, value)` reads the

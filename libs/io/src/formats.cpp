@@ -1,5 +1,7 @@
 #include "dormal/io/formats.h"
 #include "format_reference.h"
+#include "dormal/io/number_text.h"
+#include "number_scan.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -528,118 +530,15 @@ double sexagesimalDisplayNumber(double typed) {
     return typed < 0 ? -n : n;
 }
 
-namespace {
-
-// Parses the longest number at the start of [p, e): optional sign, digits with an
-// optional ".", optional exponent. Returns the end of what was read (p when nothing).
-const char* parseLeadingNumber(const char* p, const char* e, double& value) {
-    value = 0;
-    const char* q = p;
-    bool neg = false;
-    if (q < e && (*q == '+' || *q == '-')) {
-        neg = *q == '-';
-        ++q;
-    }
-    // Only digits or a point may start the number: from_chars would also take "inf"/"nan".
-    if (q == e || !((*q >= '0' && *q <= '9') || *q == '.'))
-        return p;
-    double v = 0;
-    const auto r = std::from_chars(q, e, v, std::chars_format::general);
-    if (r.ptr == q)
-        return p;
-    if (r.ec == std::errc::result_out_of_range) {
-        // Too large (or too small) for a double: take the nearest finite value, so range
-        // checks refuse it instead of meeting an infinity.
-        bool big = false;
-        for (const char* c = q; c < r.ptr && *c != 'e' && *c != 'E'; ++c) {
-            if (*c >= '1' && *c <= '9') {
-                big = true;
-                break;
-            }
-        }
-        const char* ep = q;
-        while (ep < r.ptr && *ep != 'e' && *ep != 'E')
-            ++ep;
-        if (ep < r.ptr && ep + 1 < r.ptr && ep[1] == '-')
-            big = false;
-        v = big ? DBL_MAX : 0.0;
-    }
-    value = neg ? -v : v;
-    return r.ptr;
-}
-
-} // namespace
-
 double parseTypedNumber(std::string_view text) {
-    char buf[256];
-    std::size_t n = 0;
-    for (const char c : text) {
-        if (c == ' ')
-            continue;
-        if (n == sizeof buf)
-            break;
-        buf[n++] = c;
-    }
     double v = 0;
-    parseLeadingNumber(buf, buf + n, v);
+    readNumberText(text, kTypedLeadingNumber, v);
     return v;
 }
 
-namespace {
-
-// The usual data field, "[-+]digits" or "[-+]digits.digits" with at most 15 digits in all:
-// the digits make an integer below 2^53 and the decimals a power of ten below 10^22, both
-// exact doubles, so their quotient is the correctly rounded value, the one from_chars gives.
-// Reads from p and returns where the field's form ends (the caller says what may follow),
-// or nullptr when the text there is not of this form.
-const char* scanShortDecimal(const char* p, const char* e, double& value) {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool neg = p < e && *p == '-';
-    if (p < e && (*p == '-' || *p == '+'))
-        ++p;
-    std::uint64_t m = 0;
-    const char* intStart = p;
-    while (p < e && static_cast<unsigned>(*p - '0') < 10) {
-        m = m * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    if (p == intStart)
-        return nullptr;
-    std::ptrdiff_t digits = p - intStart;
-    int decimals = 0;
-    if (p < e && *p == '.') {
-        ++p;
-        const char* fracStart = p;
-        while (p < e && static_cast<unsigned>(*p - '0') < 10) {
-            m = m * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        }
-        decimals = static_cast<int>(p - fracStart);
-        if (decimals == 0)
-            return nullptr;
-        digits += decimals;
-    }
-    if (digits > 15)
-        return nullptr;
-    const double v = static_cast<double>(m) / kPow10[decimals];
-    value = neg ? -v : v;
-    return p;
-}
-
-bool parseShortDecimal(const char* p, const char* e, double& value) {
-    double v = 0;
-    const char* q = scanShortDecimal(p, e, v);
-    if (q != e)
-        return false;
-    value = v;
-    return true;
-}
-
-} // namespace
-
 const char* parseShortDataField(const char* p, const char* e, double& value) {
     double v = 0;
-    const char* q = scanShortDecimal(p, e, v);
+    const char* q = detail::scanShortDecimal(p, e, v);
     if (q == nullptr || (q != e && *q != ' '))
         return nullptr;
     value = v;
@@ -647,24 +546,7 @@ const char* parseShortDataField(const char* p, const char* e, double& value) {
 }
 
 bool parseWholeNumber(std::string_view text, double& value) {
-    const char* b = text.data();
-    const char* e = b + text.size();
-    if (b == e)
-        return false;
-    if (parseShortDecimal(b, e, value))
-        return true;
-    double v = 0;
-    const char* q = parseLeadingNumber(b, e, v);
-    if (q != e || q == b)
-        return false;
-    // A mantissa without digits ("." or "-.") or a value beyond the doubles is not a number.
-    bool digit = false;
-    for (const char* c = b; c < e && *c != 'e' && *c != 'E'; ++c)
-        digit = digit || (*c >= '0' && *c <= '9');
-    if (!digit || std::fabs(v) == DBL_MAX)
-        return false;
-    value = v;
-    return true;
+    return readNumberText(text, kDataFieldNumber, value);
 }
 
 } // namespace dormal

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dormal/io/formats.h"
+#include "dormal/io/number_text.h"
 
 namespace dormal {
 
@@ -55,18 +56,17 @@ constexpr std::string_view kDoublePrime = "\xE2\x80\xB3"; // ″
 } // namespace
 
 std::optional<double> readPlainNumber(std::string_view text) {
-    const std::string s = normalised(text);
     double v = 0;
-    if (!parseWholeNumber(s, v))
+    if (!readNumberText(text, kTypedStrictNumber, v))
         return std::nullopt;
     return v;
 }
 
 std::optional<double> readSexagesimal(std::string_view text) {
-    const std::string s = normalised(text);
     double v = 0;
-    if (parseWholeNumber(s, v))
+    if (readNumberText(text, kTypedStrictNumber, v))
         return v;
+    const std::string s = normalised(text);
 
     std::size_t pos = 0;
     std::string sign;

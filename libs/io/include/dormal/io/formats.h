@@ -42,11 +42,13 @@ double sexagesimalDisplayNumber(double typed);
 
 // Parsing of a typed field: empty gives 0; blanks anywhere are ignored; the number at the
 // start of the text with "." as decimal point; reading stops at the first character that
-// cannot continue a number ("45.1234x" 45.1234, "abc" 0).
+// cannot continue a number ("45.1234x" 45.1234, "abc" 0). readNumberText with
+// kTypedLeadingNumber (dormal/io/number_text.h).
 double parseTypedNumber(std::string_view text);
 
 // Strict parsing of a data-file field: the whole text must be a number ("." decimal point,
-// optional sign and exponent). Returns false when it is not.
+// optional sign and exponent). Returns false when it is not. readNumberText with
+// kDataFieldNumber (dormal/io/number_text.h).
 bool parseWholeNumber(std::string_view text, double& value);
 
 // The usual form of a data-file field read in place: "[-+]digits" or "[-+]digits.digits"

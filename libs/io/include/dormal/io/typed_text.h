@@ -10,7 +10,8 @@ namespace dormal {
 
 // A plain number: optional sign, digits with "." or "," as decimal separator, optional
 // exponent; blanks anywhere are ignored ("4 850 123.457", the plane display form, reads as
-// 4850123.457). Nothing for an empty text or any other character.
+// 4850123.457). Nothing for an empty text or any other character. readNumberText with
+// kTypedStrictNumber (dormal/io/number_text.h).
 std::optional<double> readPlainNumber(std::string_view text);
 
 // A sexagesimal angle, returned in the notation gg.ppssdddd, signed (not turned into
