@@ -898,8 +898,8 @@ private:
     // detail::PackageFile
     void write(const char* p, std::size_t n) override { tmp_.write(p, n); }
     void writeAt(std::uint64_t offset, const char* p, std::size_t n) override { tmp_.writeAt(offset, p, n); }
-    [[noreturn]] void fail(const std::string& cause) override {
-        throwWrite(tmp_.shownPath(), IoCause::WorkbookWrite, 0, cause);
+    [[noreturn]] void fail(IoCause cause) override {
+        throwWrite(tmp_.shownPath(), cause);
     }
 
     void startRow(long row) {
