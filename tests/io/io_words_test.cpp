@@ -181,6 +181,14 @@ TEST(IoWords, EachCodeAsTheProgramShowsIt) {
          {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", "r.xlsx", "Errore nella scrittura della cartella di lavoro: errore interno della scrittura della cartella di lavoro"}},
         {fileError(write, "r.xlsx", IoCause::WorkbookTooBig), MessageIcon::Error, "Errore",
          {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", "r.xlsx", "Errore nella scrittura della cartella di lavoro: cartella di lavoro troppo grande (oltre 4 GB)"}},
+        {fileError(write, "r.xlsx", IoCause::WorkbookCheckZip, 0, "Not a zip archive"), MessageIcon::Error, "Errore",
+         {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", "r.xlsx", "archivio compresso non valido (Not a zip archive)"}},
+        {fileError(write, "r.xlsx", IoCause::WorkbookCheckUnreadable, 0, "xl/styles.xml\nRead error"), MessageIcon::Error, "Errore",
+         {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", "r.xlsx", "parte xl/styles.xml illeggibile (Read error)"}},
+        {fileError(write, "r.xlsx", IoCause::WorkbookCheckDamaged, 0, "xl/worksheets/sheet1.xml\nCRC error"), MessageIcon::Error, "Errore",
+         {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", "r.xlsx", "parte xl/worksheets/sheet1.xml danneggiata (CRC error)"}},
+        {fileError(write, "r.xlsx", IoCause::WorkbookCheckIncomplete, 0, {}), MessageIcon::Error, "Errore",
+         {"IMPOSSIBILE SCRIVERE IL FILE DEI RISULTATI", "r.xlsx", "il foglio è incompleto o manca"}},
     };
     for (const auto& c : cases) {
         const Message m = messageOf(c.error);

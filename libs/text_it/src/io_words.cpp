@@ -155,6 +155,21 @@ const char* workbookWriteText(IoCause c) {
     }
 }
 
+// Why a written workbook fails its check.
+std::string workbookCheckText(const Error& e) {
+    const auto [part, what] = twoParts(e.detail);
+    switch (static_cast<IoCause>(e.field)) {
+    case IoCause::WorkbookCheckZip:
+        return "archivio compresso non valido (" + part + ")";
+    case IoCause::WorkbookCheckUnreadable:
+        return "parte " + part + " illeggibile (" + what + ")";
+    case IoCause::WorkbookCheckDamaged:
+        return "parte " + part + " danneggiata (" + what + ")";
+    default:
+        return "il foglio è incompleto o manca";
+    }
+}
+
 } // namespace
 
 std::string ioCauseText(const Error& e) {
@@ -197,6 +212,11 @@ std::string ioCauseText(const Error& e) {
     case IoCause::WorkbookInternal:
     case IoCause::WorkbookTooBig:
         return std::string("Errore nella scrittura della cartella di lavoro: ") + workbookWriteText(cause);
+    case IoCause::WorkbookCheckZip:
+    case IoCause::WorkbookCheckUnreadable:
+    case IoCause::WorkbookCheckDamaged:
+    case IoCause::WorkbookCheckIncomplete:
+        return workbookCheckText(e);
     default:
         break;
     }

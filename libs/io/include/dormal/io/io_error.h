@@ -69,6 +69,11 @@ enum class IoCause : int {
     WorkbookDeflate,       // the compression failed
     WorkbookInternal,      // the writer was used out of order
     WorkbookTooBig,        // over the 4 GB of a zip without its 64-bit extension
+    // The check of a written workbook.
+    WorkbookCheckZip,      // detail: libzip's text; not a consistent zip package
+    WorkbookCheckUnreadable, // detail: part, libzip's text
+    WorkbookCheckDamaged,  // detail: part, libzip's text
+    WorkbookCheckIncomplete, // the sheet is missing or does not end
 };
 
 } // namespace dormal
