@@ -1002,8 +1002,8 @@ Result<std::unique_ptr<DataSource>> openXlsxSource(const std::string& path, cons
     return openedOrFailure(finishOpen(std::move(zip), nullptr, path, opt, cause), path, cause);
 }
 
-Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt) {
-    const std::string name = "(cartella di lavoro in memoria)";
+Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, const std::string& name,
+                                                             const DataReadOptions& opt) {
     zip_error_t ze;
     zip_error_init(&ze);
     // The zip source reads the bytes where they lie: keep them at a fixed place.
