@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     dormal::DataReadOptions opt;
-    auto opened = dormal::openXlsxSourceFromMemory(std::string(reinterpret_cast<const char*>(data), size), opt);
+    auto opened = dormal::openXlsxSourceFromMemory(std::string(reinterpret_cast<const char*>(data), size),
+                                                   "(cartella di lavoro in memoria)", opt);
     if (!opened) {
         return 0;
     }

@@ -22,6 +22,9 @@ namespace dormal {
 using namespace testing_io;
 namespace {
 
+// How failures name a workbook read from memory.
+const std::string kInMemory = "(cartella di lavoro in memoria)";
+
 namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(DORMAL2K_TESTS_DIR) / "io" / "fixtures";
@@ -152,7 +155,7 @@ TEST_F(WorkbookTest, FixturesReadAlike) {
         expectEvents(readAll(*src), want, file);
     }
     Message failure;
-    auto mem = opened(openXlsxSourceFromMemory(slurp(kFixtures / "punti.xlsx"), {}), failure);
+    auto mem = opened(openXlsxSourceFromMemory(slurp(kFixtures / "punti.xlsx"), kInMemory, {}), failure);
     ASSERT_NE(mem, nullptr) << joinedText(failure);
     expectEvents(readAll(*mem), want, "memory");
 }
@@ -218,7 +221,7 @@ TEST_F(WorkbookTest, EmptyA2EndsAtOnceAndRowsWithoutReferences) {
     for (const auto& [bytes, want] : std::vector<std::pair<std::string, std::vector<Expect>>>{
              {a, {end()}}, {b, {point("P7", 45, 9.5, 12.5), end()}}}) {
         Message failure;
-        auto src = opened(openXlsxSourceFromMemory(bytes, {}), failure);
+        auto src = opened(openXlsxSourceFromMemory(bytes, kInMemory, {}), failure);
         ASSERT_NE(src, nullptr) << joinedText(failure);
         expectEvents(readAll(*src), want, "sheet");
     }
@@ -465,7 +468,7 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefused) {
     };
     for (const auto& c : cases) {
         Message failure;
-        auto src = opened(openXlsxSourceFromMemory(c.bytes, {}), failure);
+        auto src = opened(openXlsxSourceFromMemory(c.bytes, kInMemory, {}), failure);
         Message m;
         if (src) {
             EXPECT_FALSE(c.atOpen) << c.what;

@@ -735,32 +735,46 @@ const std::string& workbookText(std::string_view s, std::string& scratch) {
 // agrees with the entries (ZIP_CHECKCONS), every entry inflates to its stored size and CRC
 // (libzip checks the CRC at the end of each entry), and the sheet ends with its closing tag
 // after a last row numbered `lastRow`.
-bool checkWorkbookFile(const std::string& path, long& lastRow, std::string& cause) {
+// `what` as a cause holds a part and libzip's text: separated by '\n'.
+void partAndText(std::string& what, const char* part, const char* text) {
+    what = part ? part : "?";
+    what += '\n';
+    what += text;
+}
+
+// False with `cause` and its `what` (the part and libzip's text, separated by '\n').
+bool checkWorkbookFile(const std::string& path, long& lastRow, IoCause& cause, std::string& what) {
     lastRow = 0;
     int err = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (zip == nullptr) {
-        cause = "archivio compresso non valido (" + detail::zipErrorText(err) + ")";
+        cause = IoCause::WorkbookCheckZip;
+        what = detail::zipErrorText(err);
         return false;
     }
+    bool failed = false;
     constexpr std::string_view kSheet = "xl/worksheets/sheet1.xml";
     constexpr std::string_view kRowTag = "<row r=\"";
     bool sawSheet = false;
     std::vector<char> buf(1 << 16);
     std::string tail; // the sheet's last bytes
     const zip_int64_t entries = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < entries && cause.empty(); ++i) {
+    for (zip_int64_t i = 0; i < entries && !failed; ++i) {
         const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
         const bool sheet = name != nullptr && kSheet == name;
         zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
         if (f == nullptr) {
-            cause = "parte " + std::string(name ? name : "?") + " illeggibile (" + zip_strerror(zip) + ")";
+            cause = IoCause::WorkbookCheckUnreadable;
+            partAndText(what, name, zip_strerror(zip));
+            failed = true;
             break;
         }
         for (;;) {
             const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
             if (n < 0) {
-                cause = "parte " + std::string(name ? name : "?") + " danneggiata (" + zip_file_strerror(f) + ")";
+                cause = IoCause::WorkbookCheckDamaged;
+                partAndText(what, name, zip_file_strerror(f));
+                failed = true;
                 break;
             }
             if (n == 0)
@@ -776,11 +790,11 @@ bool checkWorkbookFile(const std::string& path, long& lastRow, std::string& caus
         sawSheet = sawSheet || sheet;
     }
     zip_discard(zip);
-    if (!cause.empty())
+    if (failed)
         return false;
     const std::size_t row = tail.rfind(kRowTag);
     if (!sawSheet || tail.size() < 12 || tail.compare(tail.size() - 12, 12, "</worksheet>") != 0) {
-        cause = "il foglio è incompleto o manca";
+        cause = IoCause::WorkbookCheckIncomplete;
         return false;
     }
     if (row != std::string::npos)
@@ -898,8 +912,8 @@ private:
     // detail::PackageFile
     void write(const char* p, std::size_t n) override { tmp_.write(p, n); }
     void writeAt(std::uint64_t offset, const char* p, std::size_t n) override { tmp_.writeAt(offset, p, n); }
-    [[noreturn]] void fail(const std::string& cause) override {
-        throwWrite(tmp_.shownPath(), IoCause::WorkbookWrite, 0, cause);
+    [[noreturn]] void fail(IoCause cause) override {
+        throwWrite(tmp_.shownPath(), cause);
     }
 
     void startRow(long row) {
@@ -1048,7 +1062,14 @@ void setNamedTemporaryFilesOnly(bool on) {
     forceNamedTemporaryFiles = on;
 }
 bool checkWrittenWorkbook(const std::string& path, long& lastRow, std::string& cause) {
-    return checkWorkbookFile(path, lastRow, cause);
+    IoCause why = IoCause::Described;
+    std::string what;
+    cause.clear();
+    if (checkWorkbookFile(path, lastRow, why, what))
+        return true;
+    // The cause's number and its parameters, without words.
+    cause = "cause " + std::to_string(static_cast<int>(why)) + ": " + what;
+    return false;
 }
 } // namespace detail
 

@@ -120,7 +120,7 @@ void SheetPackage::addWholePart(std::string_view name, std::string_view data) {
     std::vector<unsigned char> packed(bound);
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        out_.fail("memoria insufficiente per la compressione");
+        out_.fail(IoCause::WorkbookNoMemory);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
     z.next_out = packed.data();
@@ -129,7 +129,7 @@ void SheetPackage::addWholePart(std::string_view name, std::string_view data) {
     const auto packedSize = static_cast<std::size_t>(z.total_out);
     deflateEnd(&z);
     if (rc != Z_STREAM_END)
-        out_.fail("errore interno della compressione");
+        out_.fail(IoCause::WorkbookDeflate);
     Entry e;
     e.name = std::string(name);
     e.crc = static_cast<std::uint32_t>(
@@ -179,7 +179,7 @@ void SheetPackage::begin(const std::tm& created) {
     auto* z = new z_stream{};
     if (deflateInit2(z, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         delete z;
-        out_.fail("memoria insufficiente per la compressione");
+        out_.fail(IoCause::WorkbookNoMemory);
     }
     stream_ = z;
     begun_ = true;
@@ -194,7 +194,7 @@ void SheetPackage::deflateSheet(const char* p, std::size_t n, int flush) {
         z->avail_out = static_cast<uInt>(outBuf_.size());
         const int rc = deflate(z, flush);
         if (rc == Z_STREAM_ERROR)
-            out_.fail("errore interno della compressione");
+            out_.fail(IoCause::WorkbookDeflate);
         const std::size_t made = outBuf_.size() - z->avail_out;
         if (made > 0) {
             put(outBuf_.data(), made);
@@ -219,7 +219,7 @@ void SheetPackage::sheetBytes(const char* p, std::size_t n) {
 
 void SheetPackage::finish(std::string_view dimension) {
     if (!begun_ || dimension.size() > kMaxDimension)
-        out_.fail("errore interno della scrittura della cartella di lavoro");
+        out_.fail(IoCause::WorkbookInternal);
     deflateSheet(nullptr, 0, Z_FINISH);
 
     const std::string prefix = sheetPrefix(dimension);
@@ -237,7 +237,7 @@ void SheetPackage::finish(std::string_view dimension) {
     sheet.size = prefix.size() + sheetBodySize_;
     sheet.compressed = block.size() + sheetDeflated_;
     if (sheet.size > kZip32Limit || offset_ > kZip32Limit)
-        out_.fail("cartella di lavoro troppo grande (oltre 4 GB)");
+        out_.fail(IoCause::WorkbookTooBig);
     // CRC and sizes sit 14 bytes into the local header.
     std::string sizes;
     le32(sizes, sheet.crc);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dormal/io/io_error.h"
+
 namespace dormal::detail {
 
 // Where a package is written.
@@ -20,8 +22,8 @@ public:
     virtual void write(const char* p, std::size_t n) = 0;
     // Overwrites `n` bytes already written from `offset` (bytes from the file's start).
     virtual void writeAt(std::uint64_t offset, const char* p, std::size_t n) = 0;
-    // Ends the writing with a cause (Italian); throws, never returns.
-    [[noreturn]] virtual void fail(const std::string& cause) = 0;
+    // Ends the writing with the writer's own cause; throws, never returns.
+    [[noreturn]] virtual void fail(IoCause cause) = 0;
 };
 
 // A one-sheet workbook streamed into a PackageFile: begin() writes the fixed parts and the

@@ -11,7 +11,9 @@ namespace dormal {
 
 // On failure: IoOpenFailure naming the file and the cause.
 Result<std::unique_ptr<DataSource>> openXlsxSource(const std::string& path, const DataReadOptions& opt);
-Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt);
+// `name`: how failures name the workbook, in place of a path.
+Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, const std::string& name,
+                                                             const DataReadOptions& opt);
 Result<std::unique_ptr<DataSource>> openXlsSource(const std::string& path, const DataReadOptions& opt);
 
 } // namespace dormal

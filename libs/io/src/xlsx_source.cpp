@@ -89,41 +89,64 @@ struct XmlParserFree {
 };
 using XmlParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, XmlParserFree>;
 
+// Why the workbook cannot be read: an IoCause with its parameters (io_error.h).
+struct Fault {
+    IoCause cause = IoCause::Described;
+    std::string detail;
+    long line = 0;
+    bool failed = false;
+
+    void set(IoCause c, std::string d = {}, long l = 0) {
+        cause = c;
+        detail = std::move(d);
+        line = l;
+        failed = true;
+    }
+    bool empty() const { return !failed; }
+};
+
+// The part and a second parameter of a cause, as detail holds them.
+std::string partAnd(const std::string& part, std::string_view what) {
+    std::string d = part;
+    d += '\n';
+    d += what;
+    return d;
+}
+
 // An entry opened for streaming, its declared size checked against `cap` and its ratio.
 class EntryStream {
 public:
     // Returns false with `cause` set when the entry is missing (and `missing` set), too big,
     // or cannot be opened.
-    bool open(zip_t* z, const std::string& name, unsigned long long cap, std::string& cause, bool& missing) {
+    bool open(zip_t* z, const std::string& name, unsigned long long cap, Fault& cause, bool& missing) {
         missing = false;
         name_ = name;
         cap_ = cap;
         const zip_int64_t idx = zip_name_locate(z, name.c_str(), 0);
         if (idx < 0) {
             missing = true;
-            cause = "Parte mancante nella cartella di lavoro: " + name;
+            cause.set(IoCause::XlsxPartMissing, name);
             return false;
         }
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(z, static_cast<zip_uint64_t>(idx), 0, &st) != 0) {
-            cause = "Cartella di lavoro danneggiata (" + name + ": " + zip_strerror(z) + ")";
+            cause.set(IoCause::XlsxPartDamaged, partAnd(name, zip_strerror(z)));
             return false;
         }
         if ((st.valid & ZIP_STAT_SIZE) && st.size > cap) {
-            cause = "Parte della cartella di lavoro troppo grande (" + name + ", " + std::to_string(st.size) +
-                    " byte): file rifiutato";
+            cause.set(IoCause::XlsxPartTooBig, partAnd(name, std::to_string(st.size)));
             return false;
         }
         if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE) && st.size > kRatioFloor &&
             (st.comp_size == 0 || st.size / st.comp_size > detail::kMaxCompressionRatio)) {
-            cause = "Rapporto di compressione anomalo (" + name + "): file rifiutato";
+            cause.set(IoCause::XlsxCompressionRatio, name);
             return false;
         }
         declared_ = (st.valid & ZIP_STAT_SIZE) ? st.size : cap;
         f_.reset(zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0));
         if (!f_) {
-            cause = "Cartella di lavoro danneggiata o cifrata (" + name + ": " + zip_strerror(z) + ")";
+            cause.set(IoCause::XlsxPartEncrypted, partAnd(name, zip_strerror(z)));
             return false;
         }
         return true;
@@ -131,16 +154,15 @@ public:
 
     // Reads up to n bytes; 0 at the end; -1 with `cause` on failure (damaged data, or more
     // bytes than declared or allowed).
-    long read(char* buf, std::size_t n, std::string& cause) {
+    long read(char* buf, std::size_t n, Fault& cause) {
         const zip_int64_t got = zip_fread(f_.get(), buf, n);
         if (got < 0) {
-            cause = "Cartella di lavoro danneggiata (" + name_ + ": " + zip_file_strerror(f_.get()) + ")";
+            cause.set(IoCause::XlsxPartDamaged, partAnd(name_, zip_file_strerror(f_.get())));
             return -1;
         }
         total_ += static_cast<unsigned long long>(got);
         if (total_ > declared_ || total_ > cap_) {
-            cause = "Parte della cartella di lavoro piu' lunga del dichiarato o troppo grande (" + name_ +
-                    "): file rifiutato";
+            cause.set(IoCause::XlsxPartLonger, name_);
             return -1;
         }
         return static_cast<long>(got);
@@ -158,20 +180,23 @@ private:
 struct ParseGuard {
     XML_Parser parser = nullptr;
     bool doctype = false;
-    std::string error; // set by a handler that stopped the parser
+    IoCause error = IoCause::Described; // set by a handler that stopped the parser
+    bool stopped = false;
     int depth = 0;
     unsigned long long sinceEvent = 0;
 
-    void fail(std::string why) {
-        if (error.empty())
-            error = std::move(why);
+    // The first cause is kept; the part is added where the parse fails.
+    void fail(IoCause why) {
+        if (!stopped)
+            error = why;
+        stopped = true;
         XML_StopParser(parser, XML_FALSE);
     }
     // Call at every element start; false when the parser was stopped.
     bool enter() {
         sinceEvent = 0;
         if (++depth > kMaxDepth) {
-            fail("Struttura XML troppo profonda");
+            fail(IoCause::XlsxXmlTooDeep);
             return false;
         }
         return true;
@@ -186,7 +211,7 @@ template <class T> T* stateOf(void* data) {
 void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     auto* g = stateOf<ParseGuard>(data);
     g->doctype = true;
-    g->fail("La cartella di lavoro contiene una dichiarazione DOCTYPE, non ammessa");
+    g->fail(IoCause::XlsxDoctype);
 }
 
 XmlParserPtr makeParser(ParseGuard& guard) {
@@ -200,23 +225,26 @@ XmlParserPtr makeParser(ParseGuard& guard) {
     return p;
 }
 
-std::string xmlErrorText(XML_Parser p, const ParseGuard& g, const std::string& part) {
-    if (!g.error.empty())
-        return g.error + " (" + part + ")";
-    return "Cartella di lavoro danneggiata (" + part + ": XML non valido, " + XML_ErrorString(XML_GetErrorCode(p)) +
-           " alla riga " + std::to_string(XML_GetCurrentLineNumber(p)) + ")";
+Fault xmlError(XML_Parser p, const ParseGuard& g, const std::string& part) {
+    Fault f;
+    if (g.stopped)
+        f.set(g.error, part);
+    else
+        f.set(IoCause::XlsxXmlInvalid, partAnd(part, XML_ErrorString(XML_GetErrorCode(p))),
+              static_cast<long>(XML_GetCurrentLineNumber(p)));
+    return f;
 }
 
 // Parses a whole (small) entry with the handlers already set on `p`. False with `cause`.
 bool parseEntry(zip_t* z, const std::string& name, unsigned long long cap, XML_Parser p, ParseGuard& g,
-                std::string& cause, bool& missing) {
+                Fault& cause, bool& missing) {
     EntryStream es;
     if (!es.open(z, name, cap, cause, missing))
         return false;
     for (;;) {
         void* buf = XML_GetBuffer(p, static_cast<int>(kChunk));
         if (!buf) {
-            cause = "Memoria insufficiente per leggere la cartella di lavoro";
+            cause.set(IoCause::XlsxNoMemoryReading);
             return false;
         }
         const long got = es.read(static_cast<char*>(buf), kChunk, cause);
@@ -224,11 +252,11 @@ bool parseEntry(zip_t* z, const std::string& name, unsigned long long cap, XML_P
             return false;
         g.sinceEvent += static_cast<unsigned long long>(got);
         if (XML_ParseBuffer(p, static_cast<int>(got), got == 0) != XML_STATUS_OK) {
-            cause = xmlErrorText(p, g, name);
+            cause = xmlError(p, g, name);
             return false;
         }
         if (g.sinceEvent > kMaxTokenBytes) {
-            cause = "Cartella di lavoro danneggiata (" + name + ": elemento XML troppo lungo)";
+            cause.set(IoCause::XlsxTokenTooLong, name);
             return false;
         }
         if (got == 0)
@@ -510,7 +538,7 @@ void XMLCALL sheetStart(void* data, const XML_Char* name, const XML_Char** atts)
         const XML_Char* r = attribute(atts, "r");
         s->rowNumber = r ? parseLong(r, std::strlen(r)) : s->rowNumber + 1;
         if (s->rowNumber < 0)
-            s->fail("Numero di riga non valido");
+            s->fail(IoCause::XlsxBadRowNumber);
         for (auto& c : s->cells) {
             c.present = false;
             c.formula = false;
@@ -591,7 +619,7 @@ void XMLCALL sheetText(void* data, const XML_Char* t, int len) {
         return;
     std::string& v = s->cells[s->tracked].value;
     if (v.size() + static_cast<std::size_t>(len) > detail::kMaxCellTextBytes) {
-        s->fail("Cella troppo lunga");
+        s->fail(IoCause::XlsxCellTooLong);
         return;
     }
     v.append(t, static_cast<std::size_t>(len));
@@ -606,7 +634,7 @@ public:
           check_(detail::valueCheckOf(opt)) {}
 
     // Finds the sheet, loads the shared strings and prepares the streaming parser.
-    bool prepare(std::string& cause) {
+    bool prepare(Fault& cause) {
         zip_t* z = zip_.get();
         bool missing = false;
 
@@ -617,7 +645,7 @@ public:
             WorkbookInfo wb;
             auto p = makeParser(wb);
             if (!p) {
-                cause = "Memoria insufficiente";
+                cause.set(IoCause::XlsxNoMemory);
                 return false;
             }
             XML_SetElementHandler(p.get(), wbStart, wbEnd);
@@ -626,7 +654,7 @@ public:
                 rels.wantedId = wb.firstSheetRel;
                 auto rp = makeParser(rels);
                 if (!rp) {
-                    cause = "Memoria insufficiente";
+                    cause.set(IoCause::XlsxNoMemory);
                     return false;
                 }
                 XML_SetElementHandler(rp.get(), relStart, relEnd);
@@ -648,14 +676,14 @@ public:
         if (sheetPart.empty() || zip_name_locate(z, sheetPart.c_str(), 0) < 0)
             sheetPart = "xl/worksheets/sheet1.xml";
         if (zip_name_locate(z, sheetPart.c_str(), 0) < 0) {
-            cause = "La cartella di lavoro non contiene fogli di lavoro leggibili";
+            cause.set(IoCause::XlsxNoSheet);
             return false;
         }
 
         {
             auto p = makeParser(strings_);
             if (!p) {
-                cause = "Memoria insufficiente";
+                cause.set(IoCause::XlsxNoMemory);
                 return false;
             }
             XML_SetElementHandler(p.get(), ssStart, ssEnd);
@@ -668,7 +696,7 @@ public:
             // Without styles no number is a date.
             auto p = makeParser(styles_);
             if (!p) {
-                cause = "Memoria insufficiente";
+                cause.set(IoCause::XlsxNoMemory);
                 return false;
             }
             XML_SetElementHandler(p.get(), stylesStart, stylesEnd);
@@ -679,7 +707,7 @@ public:
         sheetPart_ = sheetPart;
         parser_ = makeParser(sheet_);
         if (!parser_) {
-            cause = "Memoria insufficiente";
+            cause.set(IoCause::XlsxNoMemory);
             return false;
         }
         XML_SetElementHandler(parser_.get(), sheetStart, sheetEnd);
@@ -714,11 +742,11 @@ public:
     void keepColumns(int count) { sheet_.cells.resize(static_cast<std::size_t>(count)); }
 
     // Every kept cell of the next row, in raw form. False at the end; `cause` set on failure.
-    bool rawRow(std::vector<detail::SheetCell>& out, std::string& cause) {
+    bool rawRow(std::vector<detail::SheetCell>& out, Fault& cause) {
         ReadEvent ev;
         if (done_ || !advance(ev)) {
             if (ev.kind == ReadEvent::Kind::Failure)
-                cause = ev.error.detail;
+                cause.set(static_cast<IoCause>(ev.error.field), ev.error.detail, ev.error.line);
             return false;
         }
         sheet_.rowReady = false;
@@ -735,7 +763,7 @@ public:
             } else if (c.type == CellType::Shared) {
                 const long k = parseLong(c.value.data(), c.value.size());
                 if (k < 0 || static_cast<std::size_t>(k) >= strings_.starts.size()) {
-                    cause = "Cartella di lavoro danneggiata (indice di testo condiviso non valido)";
+                    cause.set(IoCause::XlsxBadSharedString);
                     return false;
                 }
                 sc.text = strings_.at(static_cast<std::size_t>(k));
@@ -765,10 +793,10 @@ private:
                 }
                 void* buf = XML_GetBuffer(parser_.get(), static_cast<int>(kChunk));
                 if (!buf) {
-                    fail(ev, "Memoria insufficiente per leggere la cartella di lavoro");
+                    fail(ev, IoCause::XlsxNoMemoryReading);
                     return false;
                 }
-                std::string cause;
+                Fault cause;
                 const long got = stream_.read(static_cast<char*>(buf), kChunk, cause);
                 if (got < 0) {
                     fail(ev, cause);
@@ -779,12 +807,12 @@ private:
                 st = XML_ParseBuffer(parser_.get(), static_cast<int>(got), finalFed_);
             }
             if (st == XML_STATUS_ERROR) {
-                fail(ev, xmlErrorText(parser_.get(), sheet_, sheetPart_));
+                fail(ev, xmlError(parser_.get(), sheet_, sheetPart_));
                 return false;
             }
             suspended_ = st == XML_STATUS_SUSPENDED;
             if (sheet_.sinceEvent > kMaxTokenBytes) {
-                fail(ev, "Cartella di lavoro danneggiata (" + sheetPart_ + ": elemento XML troppo lungo)");
+                fail(ev, IoCause::XlsxTokenTooLong, sheetPart_);
                 return false;
             }
             if (sheet_.rowReady)
@@ -793,7 +821,7 @@ private:
     }
 
     // The text of the A cell as the point's name; false when the cell is empty.
-    bool nameOf(const Cell& c, std::string& out, std::string& cause) {
+    bool nameOf(const Cell& c, std::string& out, Fault& cause) {
         out.clear();
         if (!c.present)
             return false;
@@ -801,7 +829,7 @@ private:
         case CellType::Shared: {
             const long i = parseLong(c.value.data(), c.value.size());
             if (i < 0 || static_cast<std::size_t>(i) >= strings_.starts.size()) {
-                cause = "Cartella di lavoro danneggiata (indice di testo condiviso non valido)";
+                cause.set(IoCause::XlsxBadSharedString);
                 return false;
             }
             const std::string_view s = strings_.at(static_cast<std::size_t>(i));
@@ -863,7 +891,7 @@ private:
     }
 
     bool rowEvent(ReadEvent& ev) {
-        std::string cause;
+        Fault cause;
         if (formulaWithoutValue(sheet_.cells[0])) {
             // The name is computed but not stored: a reading error for the row, not the end
             // of the data.
@@ -888,9 +916,16 @@ private:
         ev.kind = ReadEvent::Kind::End;
     }
 
-    void fail(ReadEvent& ev, const std::string& cause) {
+    void fail(ReadEvent& ev, const Fault& cause) {
         done_ = true;
-        detail::setFailure(ev, detail::readFailure(name_, IoCause::Described, 0, cause));
+        Error e = detail::readFailure(name_, cause.cause, 0, cause.detail);
+        e.line = cause.line;
+        detail::setFailure(ev, std::move(e));
+    }
+    void fail(ReadEvent& ev, IoCause cause, std::string part = {}) {
+        Fault f;
+        f.set(cause, std::move(part));
+        fail(ev, f);
     }
 
     std::unique_ptr<std::string> memory_; // bytes of a workbook read from memory (outlives zip_)
@@ -913,9 +948,9 @@ private:
 // The source over an opened archive, its workbook parts read up to the sheet; null with
 // `cause` when they cannot be.
 std::unique_ptr<XlsxSource> finishOpen(ZipPtr zip, std::unique_ptr<std::string> memory, const std::string& name,
-                                       const DataReadOptions& opt, std::string& cause) {
+                                       const DataReadOptions& opt, Fault& cause) {
     auto src = std::make_unique<XlsxSource>(std::move(zip), std::move(memory), name, opt);
-    std::string why; // set also for an optional part that is missing
+    Fault why; // set also for an optional part that is missing
     if (!src->prepare(why)) {
         cause = std::move(why);
         return nullptr;
@@ -924,24 +959,36 @@ std::unique_ptr<XlsxSource> finishOpen(ZipPtr zip, std::unique_ptr<std::string> 
 }
 
 Result<std::unique_ptr<DataSource>> openedOrFailure(std::unique_ptr<XlsxSource> src, const std::string& name,
-                                                    std::string& cause) {
-    if (!src)
-        return detail::openFailure(name, std::move(cause));
+                                                    Fault& cause) {
+    if (!src) {
+        Error e = detail::openFailure(name, cause.cause, 0, std::move(cause.detail));
+        e.line = cause.line;
+        return e;
+    }
     return std::unique_ptr<DataSource>(std::move(src));
 }
 
 // Why libzip could not open a file as an archive.
-std::string zipOpenDescription(int code) {
-    const std::string why = detail::zipErrorText(code);
-    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT)
-        return "Impossibile leggere il file (" + why + ")";
-    return "Il file non è una cartella di lavoro .xlsx valida o è danneggiato (" + why + ")";
+Fault zipOpenFault(int code) {
+    Fault f;
+    const bool unread = code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT;
+    f.set(unread ? IoCause::XlsxUnreadable : IoCause::XlsxNotPackage, detail::zipErrorText(code));
+    return f;
 }
 
 Error zipOpenFailure(const std::string& name, int code) {
     if (code == ZIP_ER_NOENT)
         return detail::openFailure(name, IoCause::System, ENOENT);
-    return detail::openFailure(name, zipOpenDescription(code));
+    Fault f = zipOpenFault(code);
+    return detail::openFailure(name, f.cause, 0, std::move(f.detail));
+}
+
+// A fault as the test hooks give it: the cause's number and its parameters, without words.
+std::string faultText(const Fault& f) {
+    if (f.empty())
+        return {};
+    return "cause " + std::to_string(static_cast<int>(f.cause)) + " line " + std::to_string(f.line) + ": " +
+           f.detail;
 }
 
 } // namespace
@@ -951,12 +998,12 @@ Result<std::unique_ptr<DataSource>> openXlsxSource(const std::string& path, cons
     ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &err));
     if (!zip)
         return zipOpenFailure(path, err);
-    std::string cause;
+    Fault cause;
     return openedOrFailure(finishOpen(std::move(zip), nullptr, path, opt, cause), path, cause);
 }
 
-Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, const DataReadOptions& opt) {
-    const std::string name = "(cartella di lavoro in memoria)";
+Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, const std::string& name,
+                                                             const DataReadOptions& opt) {
     zip_error_t ze;
     zip_error_init(&ze);
     // The zip source reads the bytes where they lie: keep them at a fixed place.
@@ -975,7 +1022,7 @@ Result<std::unique_ptr<DataSource>> openXlsxSourceFromMemory(std::string bytes, 
         return zipOpenFailure(name, code);
     }
     zip_error_fini(&ze);
-    std::string cause;
+    Fault cause;
     return openedOrFailure(finishOpen(std::move(zip), std::move(memory), name, opt, cause), name, cause);
 }
 
@@ -985,35 +1032,31 @@ bool readXlsxCells(const std::string& path, int columns, std::vector<SheetCell>&
     cells.clear();
     int err = 0;
     ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &err));
-    if (!zip) {
-        cause = zipOpenDescription(err);
-        return false;
+    Fault fault = zip ? Fault{} : zipOpenFault(err);
+    auto src = zip ? finishOpen(std::move(zip), nullptr, path, {}, fault) : nullptr;
+    if (src) {
+        src->keepColumns(columns);
+        while (src->rawRow(cells, fault)) {
+        }
     }
-    auto src = finishOpen(std::move(zip), nullptr, path, {}, cause);
-    if (!src)
-        return false;
-    src->keepColumns(columns);
-    while (src->rawRow(cells, cause)) {
-    }
-    return cause.empty();
+    cause = faultText(fault);
+    return src && fault.empty();
 }
 
 bool xlsxLastRow(const std::string& path, long& lastRow, std::string& cause) {
     lastRow = 0;
     int err = 0;
     ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &err));
-    if (!zip) {
-        cause = zipOpenDescription(err);
-        return false;
+    Fault fault = zip ? Fault{} : zipOpenFault(err);
+    auto src = zip ? finishOpen(std::move(zip), nullptr, path, {}, fault) : nullptr;
+    if (src) {
+        src->keepColumns(0);
+        std::vector<SheetCell> none;
+        while (src->rawRow(none, fault))
+            lastRow = src->currentRow();
     }
-    auto src = finishOpen(std::move(zip), nullptr, path, {}, cause);
-    if (!src)
-        return false;
-    src->keepColumns(0);
-    std::vector<SheetCell> none;
-    while (src->rawRow(none, cause))
-        lastRow = src->currentRow();
-    return cause.empty();
+    cause = faultText(fault);
+    return src && fault.empty();
 }
 
 } // namespace detail

@@ -1,6 +1,7 @@
 // The words of the io library's failures.
 
 #include <string>
+#include <utility>
 
 #include "area_words.h"
 #include "dormal/text_it/batch_words.h"
@@ -87,6 +88,88 @@ std::string xlsCause(const Error& e) {
     }
 }
 
+// The two parameters of a cause, as detail holds them: before and after the first '\n'.
+std::pair<std::string, std::string> twoParts(const std::string& detail) {
+    const std::size_t at = detail.find('\n');
+    if (at == std::string::npos)
+        return {detail, {}};
+    return {detail.substr(0, at), detail.substr(at + 1)};
+}
+
+// The causes of an .xlsx workbook that cannot be read.
+std::string xlsxCause(const Error& e) {
+    const auto [part, what] = twoParts(e.detail);
+    switch (static_cast<IoCause>(e.field)) {
+    case IoCause::XlsxPartMissing:
+        return "Parte mancante nella cartella di lavoro: " + part;
+    case IoCause::XlsxPartDamaged:
+        return "Cartella di lavoro danneggiata (" + part + ": " + what + ")";
+    case IoCause::XlsxPartEncrypted:
+        return "Cartella di lavoro danneggiata o cifrata (" + part + ": " + what + ")";
+    case IoCause::XlsxPartTooBig:
+        return "Parte della cartella di lavoro troppo grande (" + part + ", " + what + " byte): file rifiutato";
+    case IoCause::XlsxCompressionRatio:
+        return "Rapporto di compressione anomalo (" + part + "): file rifiutato";
+    case IoCause::XlsxPartLonger:
+        return "Parte della cartella di lavoro piu' lunga del dichiarato o troppo grande (" + part +
+               "): file rifiutato";
+    case IoCause::XlsxXmlInvalid:
+        return "Cartella di lavoro danneggiata (" + part + ": XML non valido, " + what + " alla riga " +
+               std::to_string(e.line) + ")";
+    case IoCause::XlsxXmlTooDeep:
+        return "Struttura XML troppo profonda (" + part + ")";
+    case IoCause::XlsxDoctype:
+        return "La cartella di lavoro contiene una dichiarazione DOCTYPE, non ammessa (" + part + ")";
+    case IoCause::XlsxBadRowNumber:
+        return "Numero di riga non valido (" + part + ")";
+    case IoCause::XlsxCellTooLong:
+        return "Cella troppo lunga (" + part + ")";
+    case IoCause::XlsxTokenTooLong:
+        return "Cartella di lavoro danneggiata (" + part + ": elemento XML troppo lungo)";
+    case IoCause::XlsxNoMemoryReading:
+        return "Memoria insufficiente per leggere la cartella di lavoro";
+    case IoCause::XlsxNoMemory:
+        return "Memoria insufficiente";
+    case IoCause::XlsxNoSheet:
+        return "La cartella di lavoro non contiene fogli di lavoro leggibili";
+    case IoCause::XlsxBadSharedString:
+        return "Cartella di lavoro danneggiata (indice di testo condiviso non valido)";
+    case IoCause::XlsxUnreadable:
+        return "Impossibile leggere il file (" + part + ")";
+    default:
+        return "Il file non è una cartella di lavoro .xlsx valida o è danneggiato (" + part + ")";
+    }
+}
+
+// The workbook writer's own faults, after "Errore nella scrittura della cartella di lavoro: ".
+const char* workbookWriteText(IoCause c) {
+    switch (c) {
+    case IoCause::WorkbookNoMemory:
+        return "memoria insufficiente per la compressione";
+    case IoCause::WorkbookDeflate:
+        return "errore interno della compressione";
+    case IoCause::WorkbookInternal:
+        return "errore interno della scrittura della cartella di lavoro";
+    default:
+        return "cartella di lavoro troppo grande (oltre 4 GB)";
+    }
+}
+
+// Why a written workbook fails its check.
+std::string workbookCheckText(const Error& e) {
+    const auto [part, what] = twoParts(e.detail);
+    switch (static_cast<IoCause>(e.field)) {
+    case IoCause::WorkbookCheckZip:
+        return "archivio compresso non valido (" + part + ")";
+    case IoCause::WorkbookCheckUnreadable:
+        return "parte " + part + " illeggibile (" + what + ")";
+    case IoCause::WorkbookCheckDamaged:
+        return "parte " + part + " danneggiata (" + what + ")";
+    default:
+        return "il foglio è incompleto o manca";
+    }
+}
+
 } // namespace
 
 std::string ioCauseText(const Error& e) {
@@ -124,9 +207,22 @@ std::string ioCauseText(const Error& e) {
         return "Errore nella scrittura della cartella di lavoro: " + e.detail;
     case IoCause::CellTooLong:
         return "Errore nella scrittura della cartella di lavoro: testo più lungo di 32767 caratteri";
+    case IoCause::WorkbookNoMemory:
+    case IoCause::WorkbookDeflate:
+    case IoCause::WorkbookInternal:
+    case IoCause::WorkbookTooBig:
+        return std::string("Errore nella scrittura della cartella di lavoro: ") + workbookWriteText(cause);
+    case IoCause::WorkbookCheckZip:
+    case IoCause::WorkbookCheckUnreadable:
+    case IoCause::WorkbookCheckDamaged:
+    case IoCause::WorkbookCheckIncomplete:
+        return workbookCheckText(e);
     default:
-        return xlsCause(e);
+        break;
     }
+    if (cause >= IoCause::XlsxPartMissing)
+        return xlsxCause(e);
+    return xlsCause(e);
 }
 
 Message ioErrorMessage(const Error& e) {

@@ -44,6 +44,36 @@ enum class IoCause : int {
     SheetFull,             // detail: the number of points a sheet can hold
     WorkbookWrite,         // detail: the workbook writer's own description of the fault
     CellTooLong,           // a text longer than a workbook cell can hold
+    // An .xlsx workbook being read. `part` is the package entry (xl/worksheets/sheet1.xml);
+    // where a cause has two parameters, detail holds them separated by '\n'.
+    XlsxPartMissing,       // detail: part
+    XlsxPartDamaged,       // detail: part, libzip's text
+    XlsxPartEncrypted,     // detail: part, libzip's text (damaged or encrypted)
+    XlsxPartTooBig,        // detail: part, its declared size in bytes
+    XlsxCompressionRatio,  // detail: part, refused for its compression ratio
+    XlsxPartLonger,        // detail: part, longer than declared or allowed
+    XlsxXmlInvalid,        // detail: part, expat's text; line: the XML line
+    XlsxXmlTooDeep,        // detail: part
+    XlsxDoctype,           // detail: part holding a DOCTYPE declaration
+    XlsxBadRowNumber,      // detail: part
+    XlsxCellTooLong,       // detail: part
+    XlsxTokenTooLong,      // detail: part, an XML token longer than allowed
+    XlsxNoMemoryReading,   // no memory for the parser's buffer
+    XlsxNoMemory,          // no memory for a parser
+    XlsxNoSheet,           // no worksheet the reader can find
+    XlsxBadSharedString,   // a cell names a shared string that does not exist
+    XlsxUnreadable,        // detail: libzip's text; the file could not be read
+    XlsxNotPackage,        // detail: libzip's text; the file is not a zip package
+    // The workbook writer's own faults (written as WorkbookWrite is).
+    WorkbookNoMemory,      // no memory for the compression
+    WorkbookDeflate,       // the compression failed
+    WorkbookInternal,      // the writer was used out of order
+    WorkbookTooBig,        // over the 4 GB of a zip without its 64-bit extension
+    // The check of a written workbook.
+    WorkbookCheckZip,      // detail: libzip's text; not a consistent zip package
+    WorkbookCheckUnreadable, // detail: part, libzip's text
+    WorkbookCheckDamaged,  // detail: part, libzip's text
+    WorkbookCheckIncomplete, // the sheet is missing or does not end
 };
 
 } // namespace dormal
